@@ -1,0 +1,31 @@
+// Path names: classification and reshaping, with the path separator chosen
+// at initialisation.
+#pragma once
+
+#include <stdint.h>
+
+// Which reserved device the last successful is_device_name matched: 0 con,
+// 1 prn, 2 lpt1, 3 aux, 4 com1, 5 nul.
+extern uint16_t device_index;
+enum DeviceIndex : uint16_t { kDevCon = 0, kDevPrn, kDevLpt1, kDevAux, kDevCom1, kDevNul };
+
+constexpr char PASSWORD_SEPARATOR = ';';
+
+[[nodiscard]] bool has_wildcard(const char* name);
+// The position just after the last ':' or path separator, or the start.
+[[nodiscard]] char* final_component(char* name);
+[[nodiscard]] const char* final_component(const char* name);
+// True for one file, existing or new; false for a directory, a drive, a root,
+// a pattern or the empty name. Asks the system for the attributes.
+[[nodiscard]] bool is_file_name(const char* name);
+// A name that stands for a directory becomes the pattern of all its files;
+// the buffer must have room for four more characters.
+void expand_directory(char* name);
+// True for a bare reserved device name; drops a trailing ':' and sets
+// device_index.
+[[nodiscard]] bool is_device_name(char* name);
+// One name on drive A: and the other on B:.
+[[nodiscard]] bool is_drive_pair(const char* first, const char* second);
+// The position of the first ';', or of the end.
+[[nodiscard]] char* password_suffix(char* name);
+[[nodiscard]] const char* password_suffix(const char* name);

@@ -1,0 +1,13 @@
+// Splitting a command into names, separators and the switches behind names.
+#pragma once
+
+#include <stdint.h>
+
+[[nodiscard]] char* skip_blanks(char* at);
+void remove_blanks(char* text);
+// Stores the number of names; returns where the last name begins (the end of
+// the text when there is none). The text is not changed.
+char* count_names(char* text, uint8_t* count);
+// Ends the name at `at` with a NUL, stores the separator ('+', '=', ',', a
+// blank or NUL) and returns where the next name begins.
+char* next_name(char* at, char* separator);

@@ -1,0 +1,79 @@
+// Start-up: the start-up record, the command tail and the program's memory block.
+#include "frame/startup.h"
+
+#include "frame/break.h"
+#include "loop/copy_main.h"
+#include "sys/host.h"
+#include "sys/sys.h"
+
+StartupRecord startup_record;
+
+namespace {
+const uint8_t* entry_psp;
+char tail_buffer[TAIL_BUFFER_SIZE];
+uint8_t* grown_memory;
+}  // namespace
+
+void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment) {
+    entry_psp = psp;
+    startup_record.psp_segment = psp_segment;
+    install_break_handler();
+
+    const uint16_t base = static_cast<uint16_t>(data_segment - psp_segment);
+    startup_record.resident_paragraphs = static_cast<uint16_t>(base + STACK_TOP_PARAGRAPHS);
+    startup_record.grown_paragraphs = static_cast<uint16_t>(base + SEGMENT_PARAGRAPHS);
+
+    const uint16_t top = static_cast<uint16_t>(data_segment + STACK_TOP_PARAGRAPHS);
+    const uint16_t memory_top =
+        static_cast<uint16_t>(psp[PSP_MEMORY_TOP] | (psp[PSP_MEMORY_TOP + 1] << 8));
+    if (memory_top != top) {
+        psp[PSP_MEMORY_TOP] = static_cast<uint8_t>(top & 0xFF);
+        psp[PSP_MEMORY_TOP + 1] = static_cast<uint8_t>(top >> 8);
+        uint8_t* unused = nullptr;
+        // A refused resize leaves the program in the larger block it was given.
+        (void)host::resize_block(psp_segment, startup_record.resident_paragraphs,
+                                 startup_record.resident_paragraphs, &unused);
+    }
+    grown_memory = nullptr;
+
+    clear_program_data();
+    copy_main(fetch_command_tail());
+    sys_exit(0);
+}
+
+char* fetch_command_tail() {
+    const uint8_t length = entry_psp[PSP_TAIL_LENGTH];
+    uint16_t n = 0;
+    // The length byte cannot exceed 255, but the buffer holds 127 characters.
+    while (n < length && n < TAIL_BUFFER_SIZE - 1 && entry_psp[PSP_TAIL + n] != '\r') {
+        tail_buffer[n] = static_cast<char>(entry_psp[PSP_TAIL + n]);
+        ++n;
+    }
+    tail_buffer[n] = '\0';
+    return tail_buffer;
+}
+
+void grow_transfer_buffer(uint16_t* offset, uint16_t* size) {
+    *size = 0;
+    uint8_t* memory = nullptr;
+    host::Answer answer =
+        host::resize_block(startup_record.psp_segment, startup_record.grown_paragraphs,
+                           startup_record.resident_paragraphs, &memory);
+    if (answer.error != 0 || memory == nullptr) return;
+    grown_memory = memory;
+    *size = static_cast<uint16_t>(
+        (startup_record.grown_paragraphs - startup_record.resident_paragraphs) * 16);
+    *offset = STACK_TOP;
+}
+
+void shrink_transfer_buffer() {
+    uint8_t* unused = nullptr;
+    (void)host::resize_block(startup_record.psp_segment, startup_record.resident_paragraphs,
+                             startup_record.resident_paragraphs, &unused);
+    grown_memory = nullptr;
+}
+
+uint8_t* transfer_buffer_at(uint16_t offset) {
+    if (grown_memory == nullptr || offset < STACK_TOP) return nullptr;
+    return grown_memory + (offset - STACK_TOP);
+}

@@ -1,0 +1,48 @@
+// Start-up and the memory of the transfer buffer.
+#pragma once
+
+#include <stdint.h>
+
+// The start-up record at the start of the initialised data.
+struct StartupRecord {
+    uint16_t psp_segment;  // the program's process identifier
+    uint16_t resident_paragraphs;
+    uint16_t grown_paragraphs;
+};
+extern StartupRecord startup_record;
+
+// Layout of the data segment, in bytes from its base.
+constexpr uint16_t STACK_TOP = 5440;
+constexpr uint16_t STACK_TOP_PARAGRAPHS = STACK_TOP / 16;  // 340
+constexpr uint16_t SEGMENT_PARAGRAPHS = 4096;             // 64 KB
+constexpr uint16_t TRANSFER_BUFFER_BYTES = 60096;
+static_assert((SEGMENT_PARAGRAPHS - STACK_TOP_PARAGRAPHS) * 16 == TRANSFER_BUFFER_BYTES);
+
+// The program segment prefix, as far as start-up reads it.
+constexpr uint16_t PSP_SIZE = 256;
+constexpr uint16_t PSP_MEMORY_TOP = 2;
+constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
+constexpr uint16_t PSP_TAIL = 0x81;
+constexpr uint16_t TAIL_BUFFER_SIZE = 128;
+
+// Where the system starts the program: the PSP (which start-up may change:
+// its memory-top word), the PSP segment and the data segment base. Ends the
+// process.
+[[noreturn]] void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment);
+
+// The command tail from the PSP as a NUL-terminated string of at most 127
+// characters, cut before its first carriage return.
+char* fetch_command_tail();
+
+// Grows the block into the transfer buffer: *size becomes 60,096 and *offset
+// 5,440, or *size 0 (and *offset untouched) when the system refuses.
+void grow_transfer_buffer(uint16_t* offset, uint16_t* size);
+void shrink_transfer_buffer();
+
+// Loading's state of the program's globals: initialised data at its image
+// values, zeroed data cleared.
+void clear_program_data();
+
+// The memory of the grown block at a data-segment offset of the transfer
+// buffer; null while the block is not grown.
+uint8_t* transfer_buffer_at(uint16_t offset);

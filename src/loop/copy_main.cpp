@@ -1,0 +1,58 @@
+// The command loop: the one-shot tail or the interactive "Copy:- " prompt.
+#include "loop/copy_main.h"
+
+#include "cmdline/tokens.h"
+#include "console/console.h"
+#include "copy/copy_command.h"
+#include "frame/break.h"
+#include "sys/sys.h"
+#include "util/strings.h"
+
+char switch_char = '/';
+char path_separator[2] = {'\\', '\0'};
+int16_t current_drive;
+uint8_t line_buffer[LINE_BUFFER_SIZE];
+
+namespace {
+constexpr uint16_t LOWEST_RELEASE = 0x1460;
+constexpr uint16_t LINE_TEXT = 2;
+}  // namespace
+
+void copy_main(char* tail) {
+    line_buffer[0] = LINE_CAPACITY;
+    line_buffer[1] = 0;
+    initialise_program();
+
+    if (save_context(&resume_point) != 0) sys_exit(1);
+
+    char* command = skip_blanks(tail);
+    if (string_length(command) != 0) {
+        copy_command(command);
+        sys_exit(0);
+    }
+
+    for (;;) {
+        console_printf("Copy:- ");
+        sys_call(SYS_LINE_INPUT, line_buffer);
+        char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
+        // The count never exceeds the capacity; a host that broke that rule
+        // must not make the program write past its buffer.
+        uint8_t count = line_buffer[1];
+        if (count > LINE_CAPACITY - 1) count = LINE_CAPACITY - 1;
+        line_buffer[LINE_TEXT + count] = '\0';
+        if (string_length(text) == 0) sys_exit(0);
+        console_newline();
+        copy_command(text);
+    }
+}
+
+void initialise_program() {
+    if (sys_get_host_release() < LOWEST_RELEASE) {
+        console_printf("Incorrect version of DOS\r\n");
+        sys_exit(255);
+    }
+    switch_char = static_cast<char>(sys_get_switch_char());
+    if (switch_char != '/') path_separator[0] = '/';
+    current_drive = sys_get_drive();
+    sys_set_break_checking(1);
+}

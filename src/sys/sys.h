@@ -1,0 +1,38 @@
+// The system services: one thin operation per DOS call. None prints, retries
+// or keeps state; every one gives way to a pending break.
+#pragma once
+
+#include "sys/dos.h"
+
+[[nodiscard]] int16_t sys_get_drive();
+[[nodiscard]] SysResult sys_create(const char* name, uint16_t attributes);
+[[nodiscard]] SysResult sys_open(const char* name, uint8_t mode);
+SysResult sys_close(uint16_t handle);
+[[nodiscard]] SysResult sys_read(uint16_t handle, void* buffer, uint16_t count);
+SysResult sys_write(uint16_t handle, const void* buffer, uint16_t count);
+SysResult sys_delete(const char* name);
+// The new position from the start of the file, or minus the DOS error code
+// widened to 32 bits.
+[[nodiscard]] int32_t sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high,
+                               uint8_t method);
+SysResult sys_attributes(const char* name, uint16_t attributes, uint8_t function);
+[[noreturn]] void sys_exit(uint16_t code);
+SysResult sys_find_first(const char* pattern, uint16_t attributes, FindData* area);
+SysResult sys_find_next(FindData* area);
+SysResult sys_file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date);
+// The canonical name of `name` into `out` (TRUE_NAME_SIZE bytes).
+[[nodiscard]] SysResult sys_true_name(const char* name, char* out);
+void sys_get_date(DateRecord* date);
+void sys_get_time(TimeRecord* time);
+[[nodiscard]] uint16_t sys_get_switch_char();
+void sys_set_verify(uint8_t on);
+[[nodiscard]] int16_t sys_get_verify();
+void sys_set_break_checking(uint8_t on);
+uint16_t sys_call(uint8_t function, void* argument);
+[[nodiscard]] uint16_t sys_get_host_release();
+
+// Functions of sys_call.
+constexpr uint8_t SYS_KEY_INPUT = 0x08;
+constexpr uint8_t SYS_LINE_INPUT = 0x0A;
+
+constexpr uint16_t STDOUT_HANDLE = 1;

@@ -1,0 +1,22 @@
+// String routines over NUL-terminated byte strings, and the scratch area.
+#pragma once
+
+#include <stdint.h>
+
+[[nodiscard]] uint16_t string_length(const char* text);
+// The source, NUL included, to the destination; the length is measured first,
+// so a destination below the source in the same buffer works.
+char* string_copy(char* destination, const char* source);
+char* string_append(char* destination, const char* source);
+// -1, 0 or 1, comparing bytes as unsigned values.
+[[nodiscard]] int16_t string_compare(const char* first, const char* second);
+char* string_to_lower(char* text);
+char* string_to_upper(char* text);
+// 128 bytes at the low end of the stack region, the same every time.
+[[nodiscard]] char* scratch_area();
+constexpr uint16_t SCRATCH_SIZE = 128;
+
+// Bounded forms for buffers of a known capacity (NUL included): they write
+// nothing and return false when the result would not fit.
+[[nodiscard]] bool string_copy_within(char* destination, uint16_t capacity, const char* source);
+[[nodiscard]] bool string_append_within(char* destination, uint16_t capacity, const char* source);
