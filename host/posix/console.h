@@ -1,0 +1,19 @@
+// The Linux console: standard input (a terminal or a pipe) and standard
+// output, shared by the console calls (0Ah, 08h) and the device con.
+#pragma once
+
+#include <cstdint>
+
+namespace posix {
+
+// Reads the device con: from a terminal one edited line at a time (Ctrl-Z
+// arrives as the byte 0x1A); from a pipe or file the bytes that are there.
+// Returns the count (0 at the end of input), or -1 when a break interrupted
+// the read.
+int32_t console_read(void* buffer, uint16_t count);
+
+// Writes to standard output; errors (a closed pipe) are ignored, as the
+// program ignores console write errors. Returns the count asked.
+uint16_t console_write(const void* buffer, uint16_t count);
+
+}  // namespace posix
