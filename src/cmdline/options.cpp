@@ -1,5 +1,62 @@
-// Placeholder until the option switches land.
+// Option switches: finding the switch letters of one letter set in a piece of
+// the command line and blanking them out.
 #include "cmdline/options.h"
-int16_t parse_options(uint8_t, OptionMask* mask, const char*, char*) { *mask = 0; return 0; }
-void erase_switch(char*) {}
-char char_to_lower(char ch) { return ch; }
+
+#include "console/console.h"
+#include "loop/copy_main.h"
+
+namespace {
+
+bool is_letter(char ch) {
+    return ch >= 'a' && ch <= 'z';
+}
+
+// The position of `ch` in `letters`, searched from the last letter, or -1.
+int16_t letter_position(const char* letters, char ch) {
+    int16_t last = -1;
+    while (letters[last + 1] != '\0') ++last;
+    for (int16_t i = last; i >= 0; --i) {
+        if (letters[i] == ch) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char* text) {
+    *mask = 0;
+    // Set while the letters read belong to a switch: right after the switch
+    // character, or through other letters of the same group.
+    bool switch_open = false;
+    for (char* p = text; *p != '\0'; ++p) {
+        const char ch = char_to_lower(*p);
+        if (!is_letter(ch)) switch_open = false;
+        if (switch_open) {
+            const int16_t position = letter_position(letters, ch);
+            if (position >= 0) {
+                *mask = static_cast<OptionMask>(*mask | (1u << position));
+                erase_switch(p - 1);
+            } else if (mode == OPTIONS_STRICT) {
+                console_printf("Invalid option:  `%c%c'", static_cast<uint8_t>(switch_char),
+                               static_cast<uint8_t>(*p));
+                return -1;
+            }
+        }
+        if (*p == switch_char) switch_open = true;
+    }
+    return 0;
+}
+
+void erase_switch(char* at) {
+    // A tab does not end a group: only the end, a blank or the digit nine do.
+    const bool group_continues = at[2] != '\0' && at[2] != ' ' && at[2] != '9';
+    if (at[0] == switch_char) at[0] = ' ';
+    // The rest of a group must still read as a switch for a later call with
+    // another letter set, so the letter becomes the switch character.
+    at[1] = group_continues && at[2] != switch_char ? switch_char : ' ';
+}
+
+char char_to_lower(char ch) {
+    if (ch >= 'A' && ch <= 'Z') return static_cast<char>(ch + ('a' - 'A'));
+    return ch;
+}

@@ -1,12 +1,118 @@
-// Placeholder until the path names land.
+// Path names: classification and reshaping, with the path separator chosen
+// at initialisation.
 #include "cmdline/paths.h"
+
+#include "loop/copy_main.h"
+#include "sys/sys.h"
+#include "util/strings.h"
+
 uint16_t device_index;
-bool has_wildcard(const char*) { return false; }
-char* final_component(char* name) { return name; }
-const char* final_component(const char* name) { return name; }
-bool is_file_name(const char*) { return false; }
-void expand_directory(char*) {}
-bool is_device_name(char*) { return false; }
-bool is_drive_pair(const char*, const char*) { return false; }
-char* password_suffix(char* name) { return name; }
-const char* password_suffix(const char* name) { return name; }
+
+namespace {
+
+// Each device in its bare form and with a trailing ':'; an entry's number
+// halved is its device_index.
+constexpr const char* DEVICE_NAMES[] = {
+    "con", "con:", "prn", "prn:", "lpt1", "lpt1:", "aux", "aux:", "com1", "com1:", "nul", "nul:",
+};
+constexpr int16_t DEVICE_NAME_COUNT = sizeof(DEVICE_NAMES) / sizeof(DEVICE_NAMES[0]);
+static_assert(DEVICE_NAME_COUNT == 12);
+
+constexpr char WILDCARD_TAIL[] = "*.*";
+
+// The table entry equal to the whole name, or -1.
+int16_t device_entry(const char* name) {
+    for (int16_t entry = 0; entry < DEVICE_NAME_COUNT; ++entry) {
+        if (string_compare(name, DEVICE_NAMES[entry]) == 0) return entry;
+    }
+    return -1;
+}
+
+template <typename Char>
+Char* find_char(Char* name, char wanted) {
+    while (*name != '\0' && *name != wanted) ++name;
+    return name;
+}
+
+template <typename Char>
+Char* last_component(Char* name) {
+    Char* tail = name;
+    for (Char* p = name; *p != '\0'; ++p) {
+        if (*p == ':' || *p == path_separator[0]) tail = p + 1;
+    }
+    return tail;
+}
+
+// The drive letter a name lies on: its own prefix when more than the prefix
+// is written, else the current drive.
+uint8_t drive_letter(const char* name) {
+    if (name[0] != '\0' && name[1] == ':' && name[2] != '\0') return static_cast<uint8_t>(name[0]);
+    return static_cast<uint8_t>('a' + current_drive);
+}
+
+}  // namespace
+
+bool has_wildcard(const char* name) {
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '*' || *p == '?') return true;
+    }
+    return false;
+}
+
+char* final_component(char* name) {
+    return last_component(name);
+}
+const char* final_component(const char* name) {
+    return last_component(name);
+}
+
+bool is_file_name(const char* name) {
+    const char separator = path_separator[0];
+    const uint16_t length = string_length(name);
+    if (length == 0) return false;
+    if (length == 1 && name[0] == separator) return false;
+    if (length == 2 && name[1] == ':') return false;
+    if (length == 3 && name[1] == ':' && name[2] == separator) return false;
+    if (has_wildcard(name)) return false;
+    if (name[length - 1] == separator) return false;
+
+    const SysResult attributes = sys_attributes(name, 0, 0);
+    if (attributes == -kFileNotFound) return true;
+    if (!sys_failed(attributes) && (attributes & kAttrDirectory) == 0) return true;
+    // A reserved device is a file to the copy command whatever the host
+    // answers about it.
+    return device_entry(name) >= 0;
+}
+
+void expand_directory(char* name) {
+    if (has_wildcard(name) || is_file_name(name)) return;
+    // The caller's buffer has room for four more characters: the separator
+    // and "*.*".
+    const uint16_t length = string_length(name);
+    if (length != 0 && name[length - 1] != path_separator[0] && name[length - 1] != ':') {
+        string_append(name, path_separator);
+    }
+    string_append(name, WILDCARD_TAIL);
+}
+
+bool is_device_name(char* name) {
+    const int16_t entry = device_entry(name);
+    if (entry < 0) return false;
+    const uint16_t length = string_length(name);
+    if (name[length - 1] == ':') name[length - 1] = '\0';
+    device_index = static_cast<uint16_t>(entry / 2);
+    return true;
+}
+
+bool is_drive_pair(const char* first, const char* second) {
+    const uint8_t a = drive_letter(first);
+    const uint8_t b = drive_letter(second);
+    return a <= 'b' && b <= 'b' && a != b;
+}
+
+char* password_suffix(char* name) {
+    return find_char(name, PASSWORD_SEPARATOR);
+}
+const char* password_suffix(const char* name) {
+    return find_char(name, PASSWORD_SEPARATOR);
+}

@@ -1,6 +1,96 @@
-// Placeholder until the argument tokens land.
+// Splitting a command into names, separators and the switches behind names.
 #include "cmdline/tokens.h"
-char* skip_blanks(char* at) { while (*at == ' ' || *at == '\t') ++at; return at; }
-void remove_blanks(char*) {}
-char* count_names(char* text, uint8_t* count) { *count = 0; return text; }
-char* next_name(char* at, char* separator) { *separator = 0; return at; }
+
+#include "loop/copy_main.h"
+
+namespace {
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+bool is_separator(char ch) {
+    return ch == '+' || ch == '=' || ch == ',';
+}
+
+// A separator or any byte of 20h or below ends the characters of a name.
+bool is_name_end(char ch) {
+    return is_separator(ch) || static_cast<uint8_t>(ch) <= 0x20;
+}
+
+// A control character that is neither the end nor a blank.
+bool is_stray_control(char ch) {
+    return ch != '\0' && !is_blank(ch) && static_cast<uint8_t>(ch) < 0x20;
+}
+
+// The switch character never matches the NUL, so a scan never passes the end.
+bool is_switch(char ch) {
+    return ch != '\0' && ch == switch_char;
+}
+
+char* skip_name(char* at) {
+    while (!is_name_end(*at)) ++at;
+    return at;
+}
+
+// A switch is its character and the one after it; a switch character at the
+// very end is stepped over alone.
+char* skip_switch(char* at) {
+    ++at;
+    if (*at != '\0') ++at;
+    return at;
+}
+
+}  // namespace
+
+char* skip_blanks(char* at) {
+    while (is_blank(*at)) ++at;
+    return at;
+}
+
+void remove_blanks(char* text) {
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (!is_blank(*in)) *out++ = *in;
+    }
+    *out = '\0';
+}
+
+char* count_names(char* text, uint8_t* count) {
+    *count = 0;
+    char* last = text;
+    char* p = text;
+    while (*p != '\0') {
+        ++*count;
+        last = p;
+        p = skip_name(p);
+        // A control character where a name begins is an empty name of its
+        // own and is stepped over, so that the count always ends; the caller
+        // cuts its line at such a character before the count matters.
+        if (p == last && is_stray_control(*p)) ++p;
+        p = skip_blanks(p);
+        while (is_switch(*p)) p = skip_blanks(skip_switch(p));
+        if (is_separator(*p)) p = skip_blanks(p + 1);
+    }
+    return last;
+}
+
+char* next_name(char* at, char* separator) {
+    char* end = skip_name(at);
+    char* p = skip_blanks(end);
+    // Switches behind the name, and the blanks before them, stay in its text
+    // for the option parser.
+    while (is_switch(*p)) {
+        end = skip_switch(p);
+        p = skip_blanks(end);
+    }
+    // The separator is taken before the NUL is written, which may land on it.
+    if (is_separator(*p)) {
+        *separator = *p;
+        *end = '\0';
+        return skip_blanks(p + 1);
+    }
+    *separator = *p == '\0' ? '\0' : ' ';
+    *end = '\0';
+    return p;
+}
