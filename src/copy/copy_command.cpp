@@ -1,3 +1,196 @@
-// Placeholder until the copy command lands: it copies nothing and says nothing.
+// The copy command's analysis: switches, names, destination and mode.
 #include "copy/copy_command.h"
-void copy_command(char*) {}
+
+#include "cmdline/options.h"
+#include "cmdline/paths.h"
+#include "cmdline/tokens.h"
+#include "console/console.h"
+#include "console/errors.h"
+#include "copy/command_storage.h"
+#include "copy/copy_state.h"
+#include "loop/copy_main.h"
+#include "util/strings.h"
+
+CommandStorage command_storage;
+
+namespace {
+
+CommandStorage& w = command_storage;
+CopyState& cs = copy_state;
+
+constexpr uint8_t kFirstControl = 0x01;
+constexpr uint8_t kLastControl = 0x1F;
+constexpr uint16_t kSystemFiles = 6;  // hidden and system
+
+// A typed control character (Ctrl-Z, say) ends the line: the name splitting
+// could not step over it.
+void end_at_control_character(char* line) {
+    for (char* at = line; *at != '\0'; ++at) {
+        const uint8_t ch = static_cast<uint8_t>(*at);
+        if (ch >= kFirstControl && ch <= kLastControl && ch != '\t') {
+            *at = '\0';
+            return;
+        }
+    }
+}
+
+char last_char(const char* text) {
+    const uint16_t length = string_length(text);
+    return length == 0 ? '\0' : text[length - 1];
+}
+
+// A name the walk copies into a path buffer, measured as it will be copied.
+bool source_fits(const char* name) {
+    return string_length(name) <= NAME_LIMIT &&
+           string_length(password_suffix(name)) <= PASSWORD_SIZE - 1;
+}
+
+// A last component that serves as a pattern must fit the pattern buffer.
+bool pattern_fits(const char* name) {
+    const char* last = final_component(name);
+    return !has_wildcard(last) || string_length(last) <= PATTERN_SIZE - 1;
+}
+
+// Whether the walk will give each file a destination of its own: the
+// destination is a pattern or a directory.
+bool per_file_destination() {
+    return has_wildcard(cs.dest_name) || !is_file_name(cs.dest_name);
+}
+
+// Every name of the line must fit the buffer the walk puts it in, so that an
+// overlong one is refused before anything is obtained or touched. The
+// further sources are measured on a copy, cut as the walk will cut them.
+bool names_fit() {
+    if (!source_fits(cs.source_name)) return false;
+    if (string_length(cs.dest_name) > NAME_LIMIT || !pattern_fits(cs.dest_name)) return false;
+    if (w.sources_end <= w.scan) return true;
+
+    char copy[COMMAND_LINE_SIZE];
+    if (!string_copy_within(copy, COMMAND_LINE_SIZE, w.scan)) return false;
+    const char* end = copy + (w.sources_end - w.scan);
+    char* scan = copy;
+    int16_t per_file = -1;  // asked of the system only when it matters
+    OptionMask unused = 0;
+    for (char* name = cut_source_name(&scan, end, &unused); name != nullptr;
+         name = cut_source_name(&scan, end, &unused)) {
+        if (!source_fits(name)) return false;
+        if (pattern_fits(name)) continue;
+        if (per_file < 0) per_file = per_file_destination() ? 1 : 0;
+        if (per_file != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void report_name_too_long() {
+    console_printf("Name too long\r\n");
+}
+
+void apply_source_modes(OptionMask mask) {
+    if ((mask & kOptAscii) != 0) cs.ascii_mode = 1;
+    if ((mask & kOptBinary) != 0) {
+        cs.ascii_mode = 0;
+        cs.binary_mode = 1;
+    }
+}
+
+char* cut_source_name(char** scan, const char* end, OptionMask* mask) {
+    while (**scan == ',') ++*scan;
+    if (*scan >= end || **scan == '\0') return nullptr;
+    char* name = skip_blanks(*scan);
+    char separator = '\0';
+    *scan = next_name(name, &separator);
+    parse_options(OPTIONS_LENIENT, mask, "ab", name);
+    remove_blanks(name);
+    return name;
+}
+
+void copy_command(char* line) {
+    w = CommandStorage{};
+    w.first_match = 1;
+    cs.ascii_mode = 0;
+    cs.binary_mode = 0;
+    cs.concatenating = 0;
+    cs.close_between_chunks = 0;
+    cs.files_copied = 0;
+    cs.copy_failed = 0;
+
+    char* at = skip_blanks(line);
+    string_to_lower(at);
+    end_at_control_character(at);
+
+    // Every switch letter is checked on a copy, so a bad one stops the
+    // command before the line is changed.
+    if (!string_copy_within(scratch_area(), SCRATCH_SIZE, at)) {
+        report_name_too_long();
+        return;
+    }
+    if (parse_options(OPTIONS_STRICT, &cs.command_options, "vszcab", scratch_area()) != 0) return;
+    parse_options(OPTIONS_LENIENT, &cs.command_options, "vszc", at);
+    if ((cs.command_options & kOptSystemFiles) != 0) w.search_attributes = kSystemFiles;
+
+    // /a and /b before the first name set the mode for all sources.
+    at = skip_blanks(at);
+    while (*at == switch_char) {
+        const char letter = at[1];
+        if (letter == 'a') cs.ascii_mode = 1;
+        if (letter == 'b') {
+            cs.ascii_mode = 0;
+            cs.binary_mode = 1;
+        }
+        at += letter == '\0' ? 1 : 2;
+        at = skip_blanks(at);
+    }
+
+    cs.dest_name = count_names(at, &w.name_count);
+    w.sources_end = cs.dest_name;
+    cs.dest_options = 0;
+    if (w.name_count >= 2) parse_options(OPTIONS_LENIENT, &cs.dest_options, "ab", cs.dest_name);
+    remove_blanks(cs.dest_name);
+
+    cs.source_name = skip_blanks(at);
+    w.scan = next_name(cs.source_name, &w.first_separator);
+    if (w.first_separator == '=') {
+        report_syntax_error();
+        return;
+    }
+    if (w.name_count > 2 && w.first_separator != '+') {
+        console_printf("Invalid number of parameters\r\n");
+        return;
+    }
+    parse_options(OPTIONS_LENIENT, &w.source_options, "ab", cs.source_name);
+    apply_source_modes(w.source_options);
+    remove_blanks(cs.source_name);
+    if (is_device_name(cs.source_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+
+    // A trailing ',' on the destination is ignored, as users type 'x y,' by habit.
+    if (last_char(cs.dest_name) == ',') cs.dest_name[string_length(cs.dest_name) - 1] = '\0';
+
+    if (w.name_count == 1 && w.first_separator != '+') {
+        // The file itself goes into the current directory.
+        cs.dest_name =
+            is_file_name(cs.source_name) ? final_component(cs.source_name) : w.empty_name;
+    }
+    // 'x+' alone names x as its own destination, not as a concatenation.
+    if (w.name_count == 1 && w.first_separator == '+') w.first_separator = ' ';
+    if (w.name_count == 2 && w.first_separator == '+') {
+        // Both names are sources; the first one's file takes the rest.
+        w.sources_end = cs.dest_name + string_length(cs.dest_name);
+        cs.dest_name = final_component(cs.source_name);
+    }
+    if (w.name_count == 2 && has_wildcard(cs.source_name) && !has_wildcard(cs.dest_name) &&
+        is_file_name(cs.dest_name)) {
+        cs.concatenating = 1;
+    }
+    w.touch_form = w.name_count >= 3 && w.first_separator == '+' && *w.scan == ',';
+    if (w.first_separator == '+') cs.concatenating = 1;
+    if (cs.concatenating != 0 && cs.binary_mode == 0) cs.ascii_mode = 1;
+    if (is_device_name(cs.dest_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+
+    if (!names_fit()) {
+        report_name_too_long();
+        return;
+    }
+    copy_walk();
+}

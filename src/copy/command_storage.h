@@ -1,0 +1,63 @@
+// The working storage of one copy command, shared by its analysis and its walk.
+#pragma once
+
+#include <stdint.h>
+
+#include "cmdline/options.h"
+#include "copy/copy_command.h"
+#include "sys/dos.h"
+#include "util/strings.h"
+
+// A command line is at most 127 characters and its NUL.
+constexpr uint16_t COMMAND_LINE_SIZE = SCRATCH_SIZE;
+
+// The longest name a path buffer takes from the line: expand_directory may
+// add a separator and "*.*".
+constexpr uint16_t NAME_LIMIT = PATH_SIZE - 5;
+
+struct CommandStorage {
+    char source_path[PATH_SIZE];
+    char extra_path[PATH_SIZE];  // a further '+' source of a per-file copy
+    char dest_path[PATH_SIZE];
+    char saved_password[PASSWORD_SIZE];
+    FindData find_data;
+    uint8_t name_count;
+    char dest_pattern[PATTERN_SIZE];
+    uint16_t pattern_saved;  // dest_pattern holds the destination's last component
+    char* sources_end;       // where the source names end in the line
+    char* scan;              // where the next source name begins
+    char* further_start;     // where the further sources of a per-file copy begin
+    SysResult search_result;
+    uint16_t device_match;  // the match is a device the search did not report
+    uint16_t search_attributes;
+    uint16_t single_dest;
+    uint16_t first_match;
+    int16_t verify_before;
+    char first_separator;
+    uint16_t echo_names;
+    uint16_t go_ahead;
+    char* source_last;  // last component of source_path
+    char* dest_last;    // last component of dest_path
+    OptionMask source_options;
+    uint16_t touch_form;
+    char empty_name[1];  // the destination that stands for the current directory
+    // The further sources as the line held them before the first pass cut
+    // them, put back for every later matched file.
+    char further_text[COMMAND_LINE_SIZE];
+    uint16_t further_length;
+    uint16_t further_saved;
+};
+extern CommandStorage command_storage;
+
+// "Name too long\r\n".
+void report_name_too_long();
+// Takes the next source name from *scan, stopping at `end`: steps over
+// commas, cuts the name, reads its /a and /b into *mask and deletes its
+// blanks. Null when no name is left.
+char* cut_source_name(char** scan, const char* end, OptionMask* mask);
+// Applies the /a and /b written behind a source to the modes.
+void apply_source_modes(OptionMask mask);
+
+// The second half of copy_command: from obtaining the transfer buffer to the
+// count line.
+void copy_walk();
