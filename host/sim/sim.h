@@ -43,9 +43,9 @@ const char* call_name(Call call);
 
 struct CallRecord {
     Call call;
-    std::string name;      // the name or pattern passed, if any
-    uint32_t argument;     // mode, attributes, handle, count, function... as fits
-    uint8_t error;         // DOS error answered, 0 for success
+    std::string name;   // the name or pattern passed, if any
+    uint32_t argument;  // mode, attributes, handle, count, function... as fits
+    uint8_t error;      // DOS error answered, 0 for success
 };
 
 struct File {
@@ -56,7 +56,13 @@ struct File {
 };
 
 // Sharing modes another process may hold a file open with.
-enum class Share : uint8_t { compat = 0x00, deny_all = 0x10, deny_write = 0x20, deny_read = 0x30, deny_none = 0x40 };
+enum class Share : uint8_t {
+    compat = 0x00,
+    deny_all = 0x10,
+    deny_write = 0x20,
+    deny_read = 0x30,
+    deny_none = 0x40
+};
 
 // A fresh machine: drive C: (current, root current directory), switch
 // character '/', release 0x1460, verify off, memory available, clock
@@ -65,12 +71,12 @@ void reset();
 
 // --- Settings -------------------------------------------------------------
 void set_switch_char(char ch);
-void set_release(uint16_t word);     // what 4451h answers
-void set_release_unsupported();      // 4451h answers with carry (error 1)
+void set_release(uint16_t word);      // what 4451h answers
+void set_release_unsupported();       // 4451h answers with carry (error 1)
 void set_current_drive(char letter);  // 'a'..'z'
 void set_verify_flag(bool on);
 [[nodiscard]] bool verify_flag();
-void refuse_memory(bool refuse);     // growing the block is refused (error 8)
+void refuse_memory(bool refuse);  // growing the block is refused (error 8)
 void set_clock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                uint8_t second, uint8_t hundredths = 0);
 
@@ -139,6 +145,38 @@ struct Run {
 // program's name, as DOS hands them over: usually a leading blank), and runs
 // it to its end.
 Run run(const std::string& tail);
+
+// --- Added settings and views ----------------------------------------------
+// The segments every run uses: the PSP (the program's process identifier)
+// and the data segment base.
+constexpr uint16_t kPspSegment = 0x1000;
+constexpr uint16_t kDataSegment = 0x1100;
+// The link name reaches the target for every operation, as a symbolic link
+// does; deleting the link removes only the link.
+void add_link(const std::string& link, const std::string& target);
+// 51h answers this process instead of the run's own (0 puts the run's own
+// back), so a break arrives while another process is current.
+void set_current_process(uint16_t psp_segment);
+// The memory-top word (PSP offset 2) that the next run starts with; 0x9FFF
+// after reset.
+void set_memory_top(uint16_t paragraph);
+// The PSP of the last run as the program left it (256 bytes).
+[[nodiscard]] const uint8_t* psp();
+// Whether the program's block is grown into the transfer buffer now.
+[[nodiscard]] bool memory_grown();
+// Break checking as the program last set it (3301h), and whether the break
+// vector was installed (25h).
+[[nodiscard]] bool break_checking();
+[[nodiscard]] bool break_vector_installed();
+// Runs one routine as the program runs a command: program data cleared as
+// start-up does, initialisation done, the resume point recorded as the
+// command loop records it (a break ends the run with exit code 1), then the
+// routine, then exit code 0.
+Run run_routine(void (*routine)());
+// For unit tests that call routines directly: clears the program data, sets
+// the start-up record as start-up would and runs the initialisation. A
+// routine that ends the program outside a run aborts the test.
+void enter_program();
 
 // Escapes bytes for a failure message: \r, \n, \xNN.
 std::string escaped(const std::string& bytes);
