@@ -1,0 +1,100 @@
+// Option switches: which letters are switches, what erasing leaves behind,
+// and the strict message.
+#include "cmdline/options.h"
+
+#include "fixture.h"
+
+namespace {
+
+struct OptionCase {
+    char sw;
+    const char* letters;
+    std::string text;
+    std::string left;  // the text afterwards
+    OptionMask mask;
+};
+
+TEST_F(CmdlineTest, LenientFindsSwitchesAndLeavesTheRest) {
+    const OptionCase cases[] = {
+        {'/', "vszc", "a.txt b.txt /v", "a.txt b.txt   ", 1},
+        {'/', "vszc", "/vs", "   ", 3},
+        {'/', "vszc", "/v/s", "    ", 3},
+        {'/', "vszc", "/V", "  ", 1},
+        // The rest of a group stays a switch for a later letter set.
+        {'/', "vszc", "/va", " /a", 1},
+        {'/', "vszc", "/qv", "/q ", 1},
+        // A nine ends a group, any other digit or a tab does not.
+        {'/', "vszc", "/v9", "  9", 1},
+        {'/', "vszc", "/v1", " /1", 1},
+        {'/', "vszc", "/v\tx", " /\tx", 1},
+        // Letters not behind a switch character are no switches.
+        {'/', "vszc", "vs.txt b", "vs.txt b", 0},
+        {'/', "vszc", "a.txt/v", "a.txt  ", 1},
+        {'/', "vszc", "x /", "x /", 0},
+        {'/', "vszc", "x / v /1", "x / v /1", 0},
+        {'/', "vszc", "/\xC1 /\xE1", "/\xC1 /\xE1", 0},
+        {'/', "vszcab", "/b /cz", "      ", 0x2C},
+        {'/', "ab", "x  /ab", "x     ", 3},
+        {'-', "vszc", "-v /s", "   /s", 1},
+        {'-', "vszc", "-v-", "  -", 1},
+    };
+    for (const OptionCase& c : cases) {
+        fresh_machine(c.sw);
+        Text text(c.text);
+        OptionMask mask = 0xFFFF;
+        EXPECT_EQ(parse_options(OPTIONS_LENIENT, &mask, c.letters, text.get()), 0);
+        EXPECT_EQ(text.bytes(), c.left)
+            << sim::escaped(c.text) << " left " << sim::escaped(text.bytes());
+        EXPECT_EQ(mask, c.mask) << sim::escaped(c.text);
+        EXPECT_EQ(sim::console_output(), "");
+    }
+}
+
+TEST_F(CmdlineTest, LenientPassesChainOverOneLine) {
+    // The command-wide pass leaves the per-name letters of a group readable.
+    Text text("x /vab");
+    OptionMask mask = 0;
+    parse_options(OPTIONS_LENIENT, &mask, "vszc", text.get());
+    EXPECT_EQ(mask, 1);
+    EXPECT_EQ(text.bytes(), "x  /ab");
+    parse_options(OPTIONS_LENIENT, &mask, "ab", text.get());
+    EXPECT_EQ(mask, 3);
+    EXPECT_EQ(text.bytes(), "x     ");
+}
+
+struct StrictCase {
+    char sw;
+    std::string text;
+    int16_t result;
+    OptionMask mask;
+    std::string shown;
+};
+
+TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
+    const StrictCase cases[] = {
+        {'/', "/vq", -1, 1, "Invalid option:  `/q'"},
+        {'/', "a /V /Q", -1, 1, "Invalid option:  `/Q'"},
+        {'/', "/vszcab x", 0, 63, ""},
+        {'/', "a.txt b.txt", 0, 0, ""},
+        {'/', "x -q", 0, 0, ""},
+        {'-', "x -q", -1, 0, "Invalid option:  `-q'"},
+    };
+    for (const StrictCase& c : cases) {
+        fresh_machine(c.sw);
+        Text text(c.text);
+        OptionMask mask = 0xFFFF;
+        EXPECT_EQ(parse_options(OPTIONS_STRICT, &mask, "vszcab", text.get()), c.result)
+            << sim::escaped(c.text);
+        EXPECT_EQ(mask, c.mask) << sim::escaped(c.text);
+        const std::string shown = sim::console_output();
+        EXPECT_EQ(shown, c.shown) << sim::escaped(c.text) << " showed " << sim::escaped(shown);
+    }
+}
+
+TEST_F(CmdlineTest, CharToLowerKnowsOnlyAsciiLetters) {
+    const char cases[][2] = {{'A', 'a'}, {'Z', 'z'}, {'m', 'm'},       {'@', '@'},
+                             {'[', '['}, {'1', '1'}, {'\xC1', '\xC1'}, {'\xE1', '\xE1'}};
+    for (const auto& c : cases) EXPECT_EQ(char_to_lower(c[0]), c[1]) << sim::escaped({c[0]});
+}
+
+}  // namespace
