@@ -25,7 +25,13 @@ static_assert(sizeof(unsigned int) == sizeof(uint32_t), "a long argument is one 
 void put(FormatBound* bound, char ch) {
     if (bound != nullptr && bound->end - format_out <= 1) {
         // Only the NUL's byte is left: hand the full buffer on, or drop.
-        if (bound->flush == nullptr || format_out == bound->start) return;
+        if (bound->flush == nullptr) return;
+        if (format_out == bound->start) {
+            // A buffer with room for the NUL alone passes each character on.
+            bound->flush(&ch, 1);
+            bound->flushed = static_cast<uint16_t>(bound->flushed + 1);
+            return;
+        }
         const uint16_t count = static_cast<uint16_t>(format_out - bound->start);
         bound->flush(bound->start, count);
         bound->flushed = static_cast<uint16_t>(bound->flushed + count);
