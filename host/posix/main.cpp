@@ -1,9 +1,19 @@
-// Placeholder entry until the Linux host lands.
+// The Linux entry: the process set up as DOS hands one over, then the program.
 #include <cstdint>
 
 #include "frame/startup.h"
+#include "posix/console.h"
+#include "posix/process.h"
+#include "posix/signals.h"
+#include "sys/host.h"
+#include "util/strings.h"
 
-int main() {
+int main(int argc, char** argv) {
     static uint8_t psp[PSP_SIZE];
-    program_entry(psp, 0x1000, 0x1010);
+    posix::install_process_signals();
+    if (const char* refusal = posix::build_psp(argc, argv, psp)) {
+        posix::console_write(refusal, string_length(refusal));
+        host::exit(255);
+    }
+    program_entry(psp, posix::kPspSegment, posix::kDataSegment);
 }

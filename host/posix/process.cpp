@@ -1,0 +1,121 @@
+// The Linux host's process calls: the PSP, the current process, the memory
+// above the stack, the settings read from the environment, and the exit.
+#include "posix/process.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "frame/startup.h"
+#include "posix/terminal.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+// The top of conventional memory: the block DOS gives a program that asks for
+// all it can get, so start-up shrinks it.
+constexpr uint16_t kMemoryTop = 0xA000;
+constexpr uint16_t kTailCharacters = PSP_SIZE - PSP_TAIL;  // 127
+constexpr uint8_t kReturn = 0x0D;
+
+constexpr uint16_t kDefaultRelease = 0x1460;
+
+uint8_t* above_stack_memory;
+uint8_t break_checking;
+
+}  // namespace
+
+const char* build_psp(int argc, char** argv, uint8_t* psp) {
+    for (uint16_t i = 0; i < PSP_SIZE; ++i) psp[i] = 0;
+    psp[0] = 0xCD;  // INT 20h, where a DOS PSP starts
+    psp[1] = 0x20;
+    psp[PSP_MEMORY_TOP] = kMemoryTop & 0xFF;
+    psp[PSP_MEMORY_TOP + 1] = kMemoryTop >> 8;
+
+    // A cut tail could name another file than the one typed, or drop the
+    // destination, so a command line that does not fit is refused whole; so
+    // is a CR, which would end the tail early.
+    uint16_t length = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (length == kTailCharacters) return "Command line too long\r\n";
+        psp[PSP_TAIL + length++] = ' ';
+        for (const char* ch = argv[i]; *ch != '\0'; ++ch) {
+            if (*ch == kReturn) return "Carriage return in command line\r\n";
+            if (length == kTailCharacters) return "Command line too long\r\n";
+            psp[PSP_TAIL + length++] = static_cast<uint8_t>(*ch);
+        }
+    }
+    psp[PSP_TAIL_LENGTH] = static_cast<uint8_t>(length);
+    // A tail of all 127 characters fills the PSP; its length ends it.
+    if (length < kTailCharacters) psp[PSP_TAIL + length] = kReturn;
+    return nullptr;
+}
+
+}  // namespace posix
+
+namespace host {
+
+uint16_t current_process() {
+    return posix::kPspSegment;
+}
+
+// The program's block has two sizes: resident (up to the top of the stack) and
+// grown by the transfer buffer, which is mapped only while it is grown.
+Answer resize_block(uint16_t, uint16_t paragraphs, uint16_t resident_paragraphs,
+                    uint8_t** above_stack) {
+    if (paragraphs <= resident_paragraphs) {
+        if (posix::above_stack_memory != nullptr) {
+            munmap(posix::above_stack_memory, TRANSFER_BUFFER_BYTES);
+            posix::above_stack_memory = nullptr;
+        }
+        return {0, 0};
+    }
+    // The data segment ends 64 KB above its base; there is nothing beyond it.
+    const uint32_t bytes = static_cast<uint32_t>(paragraphs - resident_paragraphs) * 16;
+    if (bytes > TRANSFER_BUFFER_BYTES) return {0, kInsufficientMemory};
+    if (posix::above_stack_memory == nullptr) {
+        void* memory = mmap(nullptr, TRANSFER_BUFFER_BYTES, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return {0, kInsufficientMemory};
+        posix::above_stack_memory = static_cast<uint8_t*>(memory);
+    }
+    *above_stack = posix::above_stack_memory;
+    return {0, 0};
+}
+
+// '-' unless VELTRIX_SWITCHAR asks for '/'; with '-' the path separator is '/'.
+uint8_t get_switch_char() {
+    const char* setting = std::getenv("VELTRIX_SWITCHAR");
+    if (setting != nullptr && setting[0] == '/' && setting[1] == '\0') return '/';
+    return '-';
+}
+
+// VELTRIX_RELEASE overrides the release word; a value that is not a 16-bit
+// number makes the call one this host does not know.
+Answer get_host_release() {
+    const char* setting = std::getenv("VELTRIX_RELEASE");
+    if (setting == nullptr) return {posix::kDefaultRelease, 0};
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(setting, &end, 0);
+    if (end == setting || *end != '\0' || errno != 0 || value > 0xFFFF) {
+        return {0, kInvalidFunction};
+    }
+    return {static_cast<uint16_t>(value), 0};
+}
+
+// The host looks for the break key in every call anyway; the setting is kept
+// only as the system would keep it.
+void set_break_checking(uint8_t on) {
+    posix::break_checking = on;
+}
+
+void exit(uint8_t code) {
+    posix::terminal_leave();
+    _exit(code);
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// The process as the Linux host hands it to the program: the PSP built from
+// the arguments, and the segments the program is started with.
+#pragma once
+
+#include <cstdint>
+
+namespace posix {
+
+// The PSP segment is the program's process identifier, which the current
+// process query answers; the data segment lies above the PSP and the code.
+constexpr uint16_t kPspSegment = 0x1000;
+constexpr uint16_t kDataSegment = 0x1800;
+
+// Fills the 256-byte PSP: the memory top as DOS leaves it for the largest
+// block, and the command tail, the arguments joined with single blanks behind
+// one leading blank. Returns null, or the message for a command line that
+// the tail cannot carry whole.
+const char* build_psp(int argc, char** argv, uint8_t* psp);
+
+}  // namespace posix

@@ -1,0 +1,119 @@
+// The Linux host's signals: the break key (SIGINT), a broken pipe, and the
+// quit, hang-up, termination and suspension signals that find the terminal in
+// the console's mode.
+#include "posix/signals.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "frame/break.h"
+#include "posix/terminal.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+volatile sig_atomic_t break_seen;
+
+void on_break(int) {
+    break_seen = 1;
+    note_break();
+}
+
+// The terminal is put back before the default action ends the process.
+void on_fatal(int signal_number) {
+    terminal_restore_now();
+    raise(signal_number);
+}
+
+void install_stop_handler();
+
+// Stopped in a read, the shell gets its terminal back; continued, the read
+// goes on in the console's mode.
+void on_stop(int) {
+    const int saved_errno = errno;
+    const bool was_in_mode = terminal_restore_now();
+    raise(SIGTSTP);
+    install_stop_handler();
+    if (was_in_mode) terminal_reapply_now();
+    errno = saved_errno;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+void install_stop_handler() {
+    install(SIGTSTP, on_stop, SA_RESTART | SA_RESETHAND | SA_NODEFER);
+}
+
+}  // namespace
+
+void install_process_signals() {
+    install(SIGPIPE, SIG_IGN, 0);
+    install(SIGHUP, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install(SIGTERM, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install_stop_handler();
+}
+
+bool break_noted() {
+    return break_seen != 0;
+}
+
+void note_break_key() {
+    on_break(SIGINT);
+}
+
+Wait wait_for(int fd, short events, int timeout_ms) {
+    sigset_t interrupt;
+    sigset_t before;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &before);
+    sigset_t during = before;
+    sigdelset(&during, SIGINT);
+
+    Wait result = Wait::ready;
+    for (;;) {
+        if (break_seen) {
+            result = Wait::broken;
+            break;
+        }
+        struct pollfd watch {
+            fd, events, 0
+        };
+        struct timespec limit {
+            timeout_ms / 1000, (timeout_ms % 1000) * 1000000L
+        };
+        const int n = ppoll(&watch, 1, timeout_ms < 0 ? nullptr : &limit, &during);
+        if (n > 0) break;
+        if (n == 0) {
+            result = Wait::timeout;
+            break;
+        }
+        // Any other failure is left to the read or write that follows.
+        if (errno != EINTR) break;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
+}
+
+}  // namespace posix
+
+namespace host {
+
+// Without SA_RESTART, so that a read that waits ends at once and the system
+// call returns to the program, which takes the break.
+void install_break_vector() {
+    posix::install(SIGINT, posix::on_break, 0);
+}
+
+}  // namespace host

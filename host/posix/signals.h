@@ -1,0 +1,26 @@
+// The Linux host's signals: the break key, a broken pipe, and the ways out
+// that must put the terminal back first.
+#pragma once
+
+namespace posix {
+
+// Once at start: a closed pipe on standard output is ignored, and a quit,
+// hang-up, termination or suspension restores the terminal first.
+void install_process_signals();
+
+// True once the break key has been noted. The program ends at the next system
+// call after a break, so the record is never cleared.
+bool break_noted();
+
+// Notes the break key as the SIGINT handler does, for a Ctrl-C that reached a
+// read as a byte because the terminal does not turn it into a signal.
+void note_break_key();
+
+enum class Wait { ready, timeout, broken };
+
+// Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes
+// (negative: no limit) or the break key is noted. A break that arrives just
+// before the wait still ends it: SIGINT is blocked until the wait begins.
+Wait wait_for(int fd, short events, int timeout_ms);
+
+}  // namespace posix
