@@ -11,8 +11,9 @@ constexpr uint16_t PRINTF_BUFFER_SIZE = 130;
 SysResult console_write(const void* buffer, uint16_t count);
 void console_newline();
 void console_putc(uint16_t ch);
-// Formats (see format.h) and writes the text in one system call; returns the
-// number of characters written.
+// Formats (see format.h) and writes the text in one system call, nothing for
+// an empty text; a text of more than PRINTF_BUFFER_SIZE - 1 characters leaves
+// in pieces of that size. Returns the number of characters written.
 uint16_t console_printf(const char* format, ...);
 // One key without echo: echoed when printable, then CR LF; 1 for Y or y.
 int16_t read_yes_no();

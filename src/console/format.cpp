@@ -20,7 +20,8 @@ constexpr uint16_t DECIMAL_TEXT_SIZE = 20;
 constexpr uint16_t DECIMAL_ROUNDS = 31;
 constexpr int16_t NO_PRECISION = 32767;
 
-static_assert(sizeof(unsigned int) == sizeof(uint32_t), "a long argument is one int");
+// A long argument is read as uint32_t, which must not be a promoted type.
+static_assert(sizeof(uint32_t) >= sizeof(int), "uint32_t is read from the list as it is");
 
 void put(FormatBound* bound, char ch) {
     if (bound != nullptr && bound->end - format_out <= 1) {

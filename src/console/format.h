@@ -13,8 +13,8 @@ extern char* format_out;
 // the compiler passes them:
 //  - a 16-bit integer arrives as int: the engine reads an int and keeps its
 //    low 16 bits, sign-extended for d, zero-extended otherwise;
-//  - with "l", d, u, x and X read a 32-bit integer (int32_t or uint32_t, both
-//    passed as a 32-bit int here);
+//  - with "l", d, u, x and X read a 32-bit integer (int32_t or uint32_t) as
+//    uint32_t, which on this platform is va_arg(arguments, unsigned int);
 //  - s reads a const char* (a null pointer prints as an empty string).
 // Decimal text is exact from 0 to 99,999,999 and never carries a sign; larger
 // values keep bits 0 to 30 and their last eight digits.
