@@ -292,7 +292,10 @@ Resolved resolve(const std::string& path, int depth) {
         directory = next.get();
     }
 
-    const std::string last = strip_trailing_dots(components.back());
+    // A password part (";secret") travels with the name; every password opens.
+    std::string named = components.back();
+    if (size_t semicolon = named.find(';'); semicolon != std::string::npos) named.resize(semicolon);
+    const std::string last = strip_trailing_dots(named);
     if (last.empty() || last == ".") {
         out.directory = directory;
         out.node = shared_of(directory);
@@ -535,7 +538,10 @@ void unpack_clock_into(DateRecord* date) {
     date->day_of_week = static_cast<uint8_t>((h + 6) % 7);
 }
 
-Node* make_directories(const std::string& path) {
+Node* make_directories(const std::string& given) {
+    std::string path = given;
+    while (path.size() > 1 && is_separator(path.back()) && path[path.size() - 2] != ':')
+        path.pop_back();
     Resolved at = resolve(path);
     if (at.error == kInvalidDrive) fail_setup("no drive for " + path);
     if (at.error == 0 && at.node) {
