@@ -1,0 +1,170 @@
+// DOS attributes on Linux: read-only is the absence of write permission,
+// hidden a leading '.', and hidden, system and archive the user.DOSATTRIB
+// extended attribute, read in the plain hexadecimal text and in the
+// versioned binary record, written as the text.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "posix/files.h"
+#include "sys/dos.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+constexpr uint8_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr size_t kMaxValue = 256;
+
+uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The binary record from `offset` on: a uint16 version, the same number again
+// as the level of the union that follows, then 32-bit fields aligned to 4
+// from the start of the value. Versions 3 to 5 hold valid flags then the
+// attribute word; version 1 and the compatible 0xFFFF form the word first.
+bool parse_record(const uint8_t* value, size_t length, size_t offset, uint8_t* attributes) {
+    offset = (offset + 1) & ~static_cast<size_t>(1);
+    if (offset + 4 > length) return false;
+    const uint16_t version = u16(value + offset);
+    if (u16(value + offset + 2) != version) return false;
+    size_t field = (offset + 4 + 3) & ~static_cast<size_t>(3);
+    switch (version) {
+        case 1:
+        case 0xFFFF:
+            if (field + 4 > length) return false;
+            *attributes = static_cast<uint8_t>(u32(value + field));
+            return true;
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+            if (field + 8 > length) return false;
+            const uint32_t valid = u32(value + field);
+            // Version 2 has plain flags in place of valid flags.
+            if (version != 2 && (valid & 1u) == 0) return false;
+            *attributes = static_cast<uint8_t>(u32(value + field + 4));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+int hex_digit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attributes) {
+    // A leading text: "0x20", possibly empty, ended by a NUL or the value's end.
+    size_t text_end = 0;
+    while (text_end < length && value[text_end] != 0) ++text_end;
+    bool have_text = false;
+    uint32_t text_value = 0;
+    if (text_end > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        have_text = true;
+        for (size_t i = 2; i < text_end; ++i) {
+            const int digit = hex_digit(value[i]);
+            if (digit < 0 || text_value > 0xFFFFFFu) {
+                have_text = false;
+                break;
+            }
+            text_value = text_value * 16 + static_cast<uint32_t>(digit);
+        }
+    }
+    // A record after the text's NUL is the fuller account; prefer it.
+    if (text_end < length && parse_record(value, length, text_end + 1, attributes)) return true;
+    if (!have_text && parse_record(value, length, 0, attributes)) return true;
+    if (!have_text) return false;
+    *attributes = static_cast<uint8_t>(text_value);
+    return true;
+}
+
+bool is_read_only(const struct stat& st) {
+    // The permission class that applies to this user, as for anyone but root.
+    if (::geteuid() == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
+    if (::getegid() == st.st_gid) return (st.st_mode & S_IWGRP) == 0;
+    return (st.st_mode & S_IWOTH) == 0;
+}
+
+uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    uint8_t kept = kAttrArchive;
+    uint8_t value[kMaxValue];
+    const ssize_t length = ::getxattr(path.c_str(), kDosAttrib, value, sizeof value);
+    uint8_t parsed = 0;
+    if (length > 0 && parse_dos_attributes(value, static_cast<size_t>(length), &parsed)) {
+        kept = parsed & kKeptBits;
+    }
+    uint8_t attributes = kept;
+    if (!leaf.empty() && leaf[0] == '.') attributes |= kAttrHidden;
+    if (is_read_only(st)) attributes |= kAttrReadOnly;
+    return attributes;
+}
+
+void write_dos_attributes(const std::string& path, uint8_t attributes) {
+    char text[8];
+    const int length =
+        std::snprintf(text, sizeof text, "0x%x", attributes & (kKeptBits | kAttrReadOnly));
+    // Where the filesystem keeps no user attributes the bits are silently absent.
+    (void)::setxattr(path.c_str(), kDosAttrib, text, static_cast<size_t>(length), 0);
+}
+
+void clear_dos_attributes(const std::string& path) {
+    (void)::removexattr(path.c_str(), kDosAttrib);
+}
+
+}  // namespace posix
+
+namespace host {
+
+Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
+    if (function > 1) return {0, kInvalidFunction};
+    const posix::Resolved r = posix::resolve(name);
+    // A device answers as a plain file, so the program takes it for a file name.
+    if (r.device != hostshared::Device::none) return {0, 0};
+    if (r.error != 0) return {0, r.error};
+    if (!r.exists) return {0, kFileNotFound};
+    if (!S_ISDIR(r.st.st_mode) && !S_ISREG(r.st.st_mode)) return {0, kAccessDenied};
+    if (function == 0) return {posix::attributes_of(r.path, r.leaf, r.st), 0};
+    if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
+        return {0, kAccessDenied};
+    }
+    const bool want_read_only = (attributes & kAttrReadOnly) != 0;
+    const mode_t mode = r.st.st_mode & 07777;
+    // Made writable before the record is written and read-only after it, as
+    // writing the record needs write permission.
+    if (!want_read_only && posix::is_read_only(r.st)) {
+        if (::chmod(r.path.c_str(), mode | S_IWUSR) != 0) return {0, posix::dos_error(errno)};
+    }
+    if ((attributes & (kAttrHidden | kAttrSystem)) == 0 && (attributes & kAttrArchive) != 0) {
+        // The plain state needs no record: a file without one answers archive.
+        posix::clear_dos_attributes(r.path);
+    } else {
+        posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes));
+    }
+    if (want_read_only && !posix::is_read_only(r.st)) {
+        if (::chmod(r.path.c_str(), mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) !=
+            0) {
+            return {0, posix::dos_error(errno)};
+        }
+    }
+    return {0, 0};
+}
+
+}  // namespace host

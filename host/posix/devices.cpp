@@ -1,0 +1,77 @@
+// The reserved devices on Linux: con is the console, nul swallows writes
+// and reads nothing, prn and lpt1 append to the file named by VELTRIX_PRN,
+// aux and com1 read and write the one named by VELTRIX_AUX. A device that
+// is not set up is refused with "Access denied".
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "posix/console.h"
+#include "posix/files.h"
+#include "sys/dos.h"
+
+namespace posix {
+namespace {
+
+using hostshared::Device;
+
+bool is_printer(Device device) {
+    return device == Device::prn || device == Device::lpt1;
+}
+bool is_serial(Device device) {
+    return device == Device::aux || device == Device::com1;
+}
+
+}  // namespace
+
+DeviceOpen open_device(Device device) {
+    if (!is_printer(device) && !is_serial(device)) return {-1, 0};
+    const char* path = std::getenv(is_printer(device) ? "VELTRIX_PRN" : "VELTRIX_AUX");
+    if (path == nullptr || path[0] == '\0') return {-1, kAccessDenied};
+    const int flags =
+        (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::open(path, flags, 0666);
+    if (fd < 0) return {-1, dos_error(errno)};
+    return {fd, 0};
+}
+
+int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
+    switch (device) {
+        case Device::con: {
+            const int32_t got = console_read(buffer, count);
+            // A break interrupted the read; the system call gives way to it.
+            return got < 0 ? 0 : got;
+        }
+        case Device::nul:
+            return 0;
+        case Device::aux:
+        case Device::com1:
+            for (;;) {
+                const ssize_t got = ::read(fd, buffer, count);
+                if (got >= 0) return static_cast<int32_t>(got);
+                if (errno != EINTR) return -dos_error(errno);
+            }
+        default:
+            // A printer gives nothing to read.
+            return -kAccessDenied;
+    }
+}
+
+int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) {
+    if (device == Device::con) return console_write(buffer, count);
+    if (device == Device::nul) return count;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    uint16_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) return done;
+        if (put < 0) return done > 0 || is_disk_full(errno) ? done : -dos_error(errno);
+        done = static_cast<uint16_t>(done + put);
+    }
+    return done;
+}
+
+}  // namespace posix

@@ -1,0 +1,95 @@
+// Drive letters on Linux: C: is '/', VELTRIX_DRIVES maps further letters (or
+// remaps c) to directories, and a drive's current directory is the working
+// directory when that lies inside its root, its root otherwise.
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "posix/files.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+struct DriveTable {
+    bool loaded = false;
+    bool mapped[26] = {};
+    Drive drives[26];
+};
+DriveTable table;
+
+std::string real_path(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return {};
+    return buffer;
+}
+
+void map_drive(char letter, const std::string& directory, const std::string& cwd) {
+    std::string root = real_path(directory);
+    struct stat st {};
+    // A letter whose directory is missing stays unmapped: "Invalid drive".
+    if (root.empty() || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (root == "/") root.clear();
+    Drive& drive = table.drives[letter - 'a'];
+    drive.root = root;
+    drive.cwd.clear();
+    if (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
+        cwd[root.size()] == '/') {
+        drive.cwd = cwd.substr(root.size());
+    }
+    table.mapped[letter - 'a'] = true;
+}
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void load() {
+    table = DriveTable{};
+    table.loaded = true;
+    char buffer[PATH_MAX];
+    std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? real_path(buffer) : "";
+    if (cwd == "/") cwd.clear();
+    map_drive('c', "/", cwd);
+    const char* spec = ::getenv("VELTRIX_DRIVES");
+    if (spec == nullptr) return;
+    // Entries "x=/path" separated by ','; malformed ones are ignored.
+    std::string text = spec;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.size() < 3 || entry[1] != '=') continue;
+        const char letter = lower(entry[0]);
+        if (letter < 'a' || letter > 'z') continue;
+        table.mapped[letter - 'a'] = false;
+        map_drive(letter, entry.substr(2), cwd);
+    }
+}
+
+}  // namespace
+
+const Drive* drive_of(char letter) {
+    if (!table.loaded) load();
+    letter = lower(letter);
+    if (letter < 'a' || letter > 'z' || !table.mapped[letter - 'a']) return nullptr;
+    return &table.drives[letter - 'a'];
+}
+
+void reload_drives() {
+    load();
+}
+
+}  // namespace posix
+
+namespace host {
+
+uint8_t get_drive() {
+    return 2;
+}
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// The file side of the Linux host: what its drives, names, handles,
+// attributes, sharing and devices modules share. Internal to host/posix.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "shared/wildcard.h"
+
+namespace posix {
+
+// --- errors.cpp ------------------------------------------------------------
+// The DOS error code nearest to an errno.
+uint8_t dos_error(int error);
+// Whether a failed write ran out of room, which DOS answers as a short count.
+bool is_disk_full(int error);
+
+// --- drives.cpp ------------------------------------------------------------
+struct Drive {
+    std::string root;  // the Linux directory, resolved, without a trailing '/' ("" for '/')
+    std::string cwd;   // the current directory below the root, "" or "/a/b"
+};
+// The drive of a letter ('a'..'z'), or null when the letter is not mapped.
+const Drive* drive_of(char letter);
+// Reads VELTRIX_DRIVES and the working directory again (tests change both).
+void reload_drives();
+
+// --- names.cpp -------------------------------------------------------------
+// What the program's name stands for on Linux.
+struct Resolved {
+    uint8_t error = 0;  // DOS error: 15 unmapped drive, 3 a directory missing
+    hostshared::Device device = hostshared::Device::none;
+    std::string parent;  // the Linux directory the name lies in
+    std::string leaf;    // the last component: its Linux spelling, or as typed when new
+    std::string path;    // the whole Linux path
+    bool exists = false;
+    struct stat st {};
+};
+// Resolves a name case-insensitively, drops a password part and a trailing
+// '.', and clamps '..' at the drive's root.
+Resolved resolve(const char* name);
+// The same for a search pattern: the directory is resolved, the last
+// component is left as typed in `leaf` (a password part is dropped by the
+// search, which can tell whether the whole pattern matches).
+Resolved resolve_pattern(const char* name);
+// The program changed a directory; the cached listing follows.
+void note_created(const std::string& parent, const std::string& leaf);
+void note_removed(const std::string& parent, const std::string& leaf);
+std::string join(const std::string& dir, const std::string& leaf);
+// ASCII lower case, as the program folds names.
+std::string folded(const std::string& name);
+
+// --- attributes.cpp --------------------------------------------------------
+bool is_read_only(const struct stat& st);
+// The attribute word of an existing entry.
+uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st);
+// Writes the hidden, system and archive bits as the user.DOSATTRIB text;
+// silently nothing where the filesystem keeps no user attributes.
+void write_dos_attributes(const std::string& path, uint8_t attributes);
+void clear_dos_attributes(const std::string& path);
+// Parses a user.DOSATTRIB value in either form; false when it cannot.
+bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attributes);
+
+// --- sharing.cpp -----------------------------------------------------------
+enum class Access : uint8_t { read = 0, write = 1, read_write = 2 };
+enum class Sharing : uint8_t {
+    compat = 0,
+    deny_all = 1,
+    deny_write = 2,
+    deny_read = 3,
+    deny_none = 4
+};
+// Announces this open on the file and checks it against every other open
+// (of any process); false on a sharing conflict. Closing the fd takes the
+// announcement back.
+bool share_open(int fd, Access access, Sharing sharing);
+// Whether anyone else holds the file open deny-write or deny-all.
+bool share_denies_write(int fd);
+// Whether anyone holds the file open at all.
+bool share_in_use(int fd);
+
+// --- devices.cpp -----------------------------------------------------------
+// Opens the Linux side of a device: -1 for con and nul, which need none, an
+// fd for prn and aux; fails with a DOS error when the device is not set up.
+struct DeviceOpen {
+    int fd;
+    uint8_t error;
+};
+DeviceOpen open_device(hostshared::Device device);
+// Reads and writes a device; the result is a count or minus a DOS error.
+int32_t device_read(hostshared::Device device, int fd, void* buffer, uint16_t count);
+int32_t device_write(hostshared::Device device, int fd, const void* buffer, uint16_t count);
+
+// --- dates (handles.cpp) ---------------------------------------------------
+// DOS packed local time, 2-second resolution; before 1980 reads as 1980-01-01.
+void dos_stamp(time_t when, uint16_t* time, uint16_t* date);
+// The Linux time of a DOS stamp; false when it names no time.
+bool unix_time(uint16_t time, uint16_t date, time_t* when);
+
+}  // namespace posix

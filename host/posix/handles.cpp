@@ -1,0 +1,405 @@
+// The handle table of the Linux host and the calls on handles: create, open,
+// close, read, write, seek, delete, the file's date and time, and verify.
+// Handles 0 to 2 are the console; files and devices take 5 to 24.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "posix/console.h"
+#include "posix/files.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+using hostshared::Device;
+
+constexpr uint16_t kFirstHandle = 5;
+constexpr uint16_t kMaxHandles = 20;
+constexpr uint16_t kConsoleHandles = 3;
+
+struct Handle {
+    bool in_use = false;
+    Device device = Device::none;  // none for a file
+    int fd = -1;
+    Access access = Access::read;
+    Sharing sharing = Sharing::compat;
+    std::string path;
+    bool written = false;
+    bool make_read_only = false;  // created with the read-only attribute
+    bool stamp_pending = false;   // a date and time set, given at close
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+Handle handles[kMaxHandles];
+bool verify_writes = false;
+
+Handle* handle_of(uint16_t handle) {
+    if (handle < kFirstHandle || handle >= kFirstHandle + kMaxHandles) return nullptr;
+    Handle& entry = handles[handle - kFirstHandle];
+    return entry.in_use ? &entry : nullptr;
+}
+
+int free_slot() {
+    for (uint16_t i = 0; i < kMaxHandles; ++i) {
+        if (!handles[i].in_use) return i;
+    }
+    return -1;
+}
+
+host::Answer install(int slot, Handle entry) {
+    entry.in_use = true;
+    handles[slot] = std::move(entry);
+    return {static_cast<uint16_t>(kFirstHandle + slot), 0};
+}
+
+host::Answer refuse(uint8_t error) {
+    return {0, error};
+}
+
+host::Answer open_device_handle(int slot, Device device, Access access) {
+    const DeviceOpen opened = open_device(device);
+    if (opened.error != 0) return refuse(opened.error);
+    Handle entry;
+    entry.device = device;
+    entry.fd = opened.fd;
+    entry.access = access;
+    return install(slot, std::move(entry));
+}
+
+// Drops O_NONBLOCK, which only kept the open from waiting on a FIFO.
+void make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool is_regular_fd(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writes all of `count` or as much as fits; minus errno when nothing could be.
+ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) break;
+        if (put < 0) {
+            if (done > 0 || is_disk_full(errno)) break;
+            return -errno;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Flushes what was just written and reads it back; a DOS error or 0.
+uint8_t verify_written(int fd, off_t start, const uint8_t* bytes, size_t count) {
+    if (::fdatasync(fd) != 0) return dos_error(errno);
+    uint8_t back[4096];
+    size_t checked = 0;
+    while (checked < count) {
+        const size_t want = count - checked < sizeof back ? count - checked : sizeof back;
+        const ssize_t got = ::pread(fd, back, want, start + static_cast<off_t>(checked));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return dos_error(errno);
+        if (got == 0 || std::memcmp(back, bytes + checked, static_cast<size_t>(got)) != 0) {
+            return kFailOnCriticalError;
+        }
+        checked += static_cast<size_t>(got);
+    }
+    return 0;
+}
+
+void now_stamp(uint16_t* time, uint16_t* date) {
+    dos_stamp(std::time(nullptr), time, date);
+}
+
+}  // namespace
+
+void dos_stamp(time_t when, uint16_t* time, uint16_t* date) {
+    struct tm local {};
+    if (::localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < 1980) {
+        *time = 0;
+        *date = (1 << 5) | 1;  // 1980-01-01
+        return;
+    }
+    if (local.tm_year + 1900 > 2107) {
+        *time = (23 << 11) | (59 << 5) | 29;
+        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                  local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+bool unix_time(uint16_t time, uint16_t date, time_t* when) {
+    struct tm local {};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = ((date >> 5) & 0x0F) - 1;
+    local.tm_mday = date & 0x1F;
+    local.tm_hour = time >> 11;
+    local.tm_min = (time >> 5) & 0x3F;
+    local.tm_sec = (time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    const time_t result = ::mktime(&local);
+    if (result == static_cast<time_t>(-1)) return false;
+    *when = result;
+    return true;
+}
+
+}  // namespace posix
+
+namespace host {
+
+using hostshared::Device;
+using posix::Access;
+using posix::Handle;
+using posix::Sharing;
+
+Answer create(const char* name, uint16_t attributes) {
+    const int slot = posix::free_slot();
+    if (slot < 0) return posix::refuse(kTooManyOpenFiles);
+    const posix::Resolved r = posix::resolve(name);
+    if (r.device != Device::none)
+        return posix::open_device_handle(slot, r.device, Access::read_write);
+    if (r.error != 0) return posix::refuse(r.error);
+    struct stat link {};
+    if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
+    // A dangling link would create a file somewhere the name does not say.
+    if (!r.exists && ::lstat(r.path.c_str(), &link) == 0) return posix::refuse(kAccessDenied);
+    if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    const int fd =
+        ::open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) return posix::refuse(posix::dos_error(errno));
+    posix::make_blocking(fd);
+    if (!posix::is_regular_fd(fd)) {
+        ::close(fd);
+        return posix::refuse(kAccessDenied);
+    }
+    // Nothing is truncated while anyone holds the file open deny-write.
+    if (!posix::share_open(fd, Access::read_write, Sharing::compat)) {
+        ::close(fd);
+        if (!r.exists) ::unlink(r.path.c_str());
+        return posix::refuse(kSharingViolation);
+    }
+    if (r.exists) {
+        if (::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return posix::refuse(posix::dos_error(error));
+        }
+        posix::clear_dos_attributes(r.path);
+    } else {
+        posix::note_created(r.parent, r.leaf);
+    }
+    if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
+        posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
+    }
+    Handle entry;
+    entry.fd = fd;
+    entry.access = Access::read_write;
+    entry.path = r.path;
+    entry.make_read_only = (attributes & kAttrReadOnly) != 0;
+    return posix::install(slot, std::move(entry));
+}
+
+Answer open(const char* name, uint8_t mode) {
+    const uint8_t access_code = mode & 0x07;
+    const uint8_t sharing_code = (mode >> 4) & 0x07;
+    if (access_code > 2 || sharing_code > 4) return posix::refuse(kInvalidAccessCode);
+    const auto access = static_cast<Access>(access_code);
+    const auto sharing = static_cast<Sharing>(sharing_code);
+    const int slot = posix::free_slot();
+    if (slot < 0) return posix::refuse(kTooManyOpenFiles);
+    const posix::Resolved r = posix::resolve(name);
+    if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
+    if (r.error != 0) return posix::refuse(r.error);
+    if (!r.exists) return posix::refuse(kFileNotFound);
+    if (!S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
+    const bool writes = access != Access::read;
+    // Root ignores permissions; a read-only file refuses writing all the same.
+    if (writes && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    const int fd =
+        ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return posix::refuse(posix::dos_error(errno));
+    posix::make_blocking(fd);
+    if (!posix::is_regular_fd(fd)) {
+        ::close(fd);
+        return posix::refuse(kAccessDenied);
+    }
+    if (!posix::share_open(fd, access, sharing)) {
+        ::close(fd);
+        return posix::refuse(kSharingViolation);
+    }
+    Handle entry;
+    entry.fd = fd;
+    entry.access = access;
+    entry.sharing = sharing;
+    entry.path = r.path;
+    return posix::install(slot, std::move(entry));
+}
+
+Answer close(uint16_t handle) {
+    if (handle < posix::kConsoleHandles) return {0, 0};
+    Handle* entry = posix::handle_of(handle);
+    if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    if (entry->device == Device::none) {
+        // The date is given last, so no write of this handle can renew it.
+        time_t when = 0;
+        if (entry->stamp_pending && posix::unix_time(entry->time, entry->date, &when)) {
+            struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+            (void)::futimens(entry->fd, times);
+        }
+        if (entry->make_read_only) {
+            struct stat st {};
+            if (::fstat(entry->fd, &st) == 0) {
+                (void)::fchmod(entry->fd, st.st_mode & 07555);
+            }
+        }
+    }
+    uint8_t error = 0;
+    if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR)
+        error = posix::dos_error(errno);
+    *entry = Handle{};
+    return {0, error};
+}
+
+Answer read(uint16_t handle, void* buffer, uint16_t count) {
+    if (handle < posix::kConsoleHandles) {
+        return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
+    }
+    Handle* entry = posix::handle_of(handle);
+    if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    if (entry->access == Access::write) return posix::refuse(kAccessDenied);
+    if (entry->device != Device::none) {
+        const int32_t got = posix::device_read(entry->device, entry->fd, buffer, count);
+        if (got < 0) return posix::refuse(static_cast<uint8_t>(-got));
+        return {static_cast<uint16_t>(got), 0};
+    }
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    uint16_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(entry->fd, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            if (done > 0) break;
+            return posix::refuse(posix::dos_error(errno));
+        }
+        if (got == 0) break;
+        done = static_cast<uint16_t>(done + got);
+    }
+    return {done, 0};
+}
+
+Answer write(uint16_t handle, const void* buffer, uint16_t count) {
+    if (handle < posix::kConsoleHandles) return {posix::console_write(buffer, count), 0};
+    Handle* entry = posix::handle_of(handle);
+    if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    if (entry->access == Access::read) return posix::refuse(kAccessDenied);
+    if (entry->device != Device::none) {
+        const int32_t put = posix::device_write(entry->device, entry->fd, buffer, count);
+        if (put < 0) return posix::refuse(static_cast<uint8_t>(-put));
+        return {static_cast<uint16_t>(put), 0};
+    }
+    // A write of nothing changes nothing: the program ends each source with
+    // the empty chunk after a full one, and appends must not cut the file.
+    if (count == 0) return {0, 0};
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const off_t start = posix::verify_writes ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
+    const ssize_t put = posix::write_all(entry->fd, bytes, count);
+    if (put < 0) return posix::refuse(posix::dos_error(static_cast<int>(-put)));
+    entry->written = true;
+    if (posix::verify_writes && put > 0 && start >= 0) {
+        const uint8_t error =
+            posix::verify_written(entry->fd, start, bytes, static_cast<size_t>(put));
+        if (error != 0) return posix::refuse(error);
+    }
+    return {static_cast<uint16_t>(put), 0};
+}
+
+Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
+    if (method > 2) return posix::refuse(kInvalidFunction);
+    if (handle < posix::kConsoleHandles) {
+        *position = 0;
+        return {0, 0};
+    }
+    Handle* entry = posix::handle_of(handle);
+    if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    if (entry->device != Device::none) {
+        *position = 0;
+        return {0, 0};
+    }
+    // From the start the offset is unsigned; from here or the end, signed.
+    const off_t distance =
+        method == 0 ? static_cast<off_t>(offset) : static_cast<off_t>(static_cast<int32_t>(offset));
+    const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    const off_t result = ::lseek(entry->fd, distance, whence);
+    if (result < 0) return posix::refuse(posix::dos_error(errno));
+    // A position beyond 4 GB has no DOS form.
+    if (result > static_cast<off_t>(0xFFFFFFFFu)) return posix::refuse(kInvalidFunction);
+    *position = static_cast<uint32_t>(result);
+    return {0, 0};
+}
+
+Answer remove(const char* name) {
+    const posix::Resolved r = posix::resolve(name);
+    if (r.device != Device::none) return posix::refuse(kAccessDenied);
+    if (r.error != 0) return posix::refuse(r.error);
+    if (!r.exists) return posix::refuse(kFileNotFound);
+    if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    // A file someone has open is not taken away from them.
+    const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        const bool in_use = posix::share_in_use(fd);
+        ::close(fd);
+        if (in_use) return posix::refuse(kSharingViolation);
+    }
+    if (::unlink(r.path.c_str()) != 0) return posix::refuse(posix::dos_error(errno));
+    posix::note_removed(r.parent, r.leaf);
+    return {0, 0};
+}
+
+Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
+    if (function > 1) return posix::refuse(kInvalidFunction);
+    Handle* entry = posix::handle_of(handle);
+    if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);
+    // The console and the devices have no date of their own: now.
+    if (entry == nullptr || entry->device != Device::none) {
+        if (function == 0) posix::now_stamp(time, date);
+        return {0, 0};
+    }
+    if (function == 1) {
+        entry->stamp_pending = true;
+        entry->time = *time;
+        entry->date = *date;
+        return {0, 0};
+    }
+    if (entry->stamp_pending) {
+        *time = entry->time;
+        *date = entry->date;
+        return {0, 0};
+    }
+    struct stat st {};
+    if (::fstat(entry->fd, &st) != 0) return posix::refuse(posix::dos_error(errno));
+    posix::dos_stamp(st.st_mtim.tv_sec, time, date);
+    return {0, 0};
+}
+
+void set_verify(uint8_t on) {
+    posix::verify_writes = on != 0;
+}
+
+uint8_t get_verify() {
+    return posix::verify_writes ? 1 : 0;
+}
+
+}  // namespace host

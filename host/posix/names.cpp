@@ -1,0 +1,290 @@
+// The program's names on Linux: drive prefixes, the separator, '.' and '..'
+// clamped at the drive's root, password parts, a trailing '.', and every
+// component found without regard to case through a cached listing of each
+// directory.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "posix/files.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+// A directory's names by their folded spelling. Where several spellings fold
+// alike, the one first in byte order ("README" before "ReadMe" before
+// "readme") is the one a name reaches, unless the name is spelled exactly.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    std::unordered_map<std::string, std::set<std::string>> by_fold;
+};
+
+// Bounded so that a long session over many directories cannot grow it
+// without end.
+constexpr size_t kMaxListings = 256;
+std::unordered_map<std::string, Listing> listings;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void take_stamp(Listing& listing, const struct stat& st) {
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+}
+
+// The listing of a directory, read again when another process changed it.
+const Listing* listing_of(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.empty() ? "/" : dir.c_str(), &st) != 0) return nullptr;
+    auto found = listings.find(dir);
+    if (found != listings.end()) {
+        const Listing& l = found->second;
+        if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) &&
+            same_time(l.ctime, st.st_ctim)) {
+            return &l;
+        }
+    }
+    DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (handle == nullptr) return nullptr;
+    if (listings.size() >= kMaxListings) listings.clear();
+    Listing& listing = listings[dir];
+    listing = Listing{};
+    take_stamp(listing, st);
+    while (const struct dirent* entry = ::readdir(handle)) {
+        if (hostshared::is_dot_entry(entry->d_name)) continue;
+        listing.by_fold[folded(entry->d_name)].insert(entry->d_name);
+    }
+    ::closedir(handle);
+    return &listing;
+}
+
+void restamp(const std::string& dir, Listing& listing) {
+    struct stat st {};
+    if (::stat(dir.empty() ? "/" : dir.c_str(), &st) == 0) take_stamp(listing, st);
+}
+
+// Finds one component in a directory: the exact spelling first, then the
+// cached folded listing. Returns 0 or an errno (ENOENT when absent).
+int lookup(const std::string& dir, const std::string& component, std::string* actual,
+           struct stat* st) {
+    if (::stat(join(dir, component).c_str(), st) == 0) {
+        *actual = component;
+        return 0;
+    }
+    const int error = errno;
+    if (error != ENOENT) return error;
+    const Listing* listing = listing_of(dir);
+    if (listing == nullptr) return ENOENT;
+    auto found = listing->by_fold.find(folded(component));
+    if (found == listing->by_fold.end()) return ENOENT;
+    for (const std::string& name : found->second) {
+        if (::stat(join(dir, name).c_str(), st) == 0) {
+            *actual = name;
+            return 0;
+        }
+    }
+    return ENOENT;
+}
+
+bool all_dots(const std::string& s) {
+    return s.find_first_not_of('.') == std::string::npos;
+}
+
+// 'a.' is 'a'; names made only of dots are left alone.
+std::string without_trailing_dots(const std::string& s) {
+    if (all_dots(s)) return s;
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == '.') --end;
+    return s.substr(0, end);
+}
+
+std::string below_root(const Drive& drive, const std::vector<std::string>& components) {
+    std::string path = drive.root;
+    for (const std::string& c : components) path += "/" + c;
+    return path;
+}
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = s.find('/', start);
+        parts.push_back(
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Resolves everything but the last component; `last` receives that.
+Resolved resolve_directory(const char* name, std::vector<std::string>* components,
+                           std::string* last, const Drive** drive_out) {
+    Resolved r;
+    char letter = 'c';
+    if (name[0] != '\0' && name[1] == ':') {
+        letter = lower(name[0]);
+        name += 2;
+    }
+    const Drive* drive = drive_of(letter);
+    if (drive == nullptr) {
+        r.error = kInvalidDrive;
+        return r;
+    }
+    *drive_out = drive;
+    std::string text = name;
+    // With '/' as the switch character the program separates with '\'.
+    if (host::get_switch_char() == '/') {
+        for (char& c : text) {
+            if (c == '\\') c = '/';
+        }
+    }
+    if (text.empty() || text[0] != '/') {
+        for (const std::string& c : split(drive->cwd)) {
+            if (!c.empty()) components->push_back(c);
+        }
+    }
+    std::vector<std::string> parts = split(text);
+    *last = parts.back();
+    parts.pop_back();
+    for (const std::string& part : parts) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            // DOS stops at the root.
+            if (!components->empty()) components->pop_back();
+            continue;
+        }
+        const std::string dir = below_root(*drive, *components);
+        std::string actual;
+        struct stat st {};
+        const int error = lookup(dir, without_trailing_dots(part), &actual, &st);
+        if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
+            r.error = kPathNotFound;
+            return r;
+        }
+        if (error != 0) {
+            r.error = dos_error(error);
+            return r;
+        }
+        components->push_back(actual);
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) c = lower(c);
+    return out;
+}
+
+std::string join(const std::string& dir, const std::string& leaf) {
+    if (leaf.empty()) return dir.empty() ? "/" : dir;
+    return dir + "/" + leaf;
+}
+
+Resolved resolve(const char* name) {
+    Resolved r;
+    r.device = hostshared::device_of(name);
+    if (r.device != hostshared::Device::none) return r;
+    std::vector<std::string> components;
+    std::string last;
+    const Drive* drive = nullptr;
+    r = resolve_directory(name, &components, &last, &drive);
+    if (r.error != 0) return r;
+    if (last.empty() || last == "." || last == "..") {
+        // The name is a directory itself: "", "sub/", ".", "..".
+        if (last == ".." && !components.empty()) components.pop_back();
+        r.path = join(below_root(*drive, components), "");
+        r.exists = ::stat(r.path.c_str(), &r.st) == 0;
+        if (!components.empty()) {
+            r.leaf = components.back();
+            components.pop_back();
+        }
+        r.parent = below_root(*drive, components);
+        return r;
+    }
+    r.parent = below_root(*drive, components);
+    // The part from a ';' is a password, which this host does not keep: the
+    // whole name first, in case a Linux file carries the ';', then the name
+    // cut at each ';' from the right.
+    std::vector<std::string> candidates{last};
+    for (size_t at = last.size(); at > 0 && (at = last.rfind(';', at - 1)) != std::string::npos;) {
+        candidates.push_back(last.substr(0, at));
+    }
+    for (const std::string& candidate : candidates) {
+        const std::string spelled = without_trailing_dots(candidate);
+        if (spelled.empty()) continue;
+        std::string actual;
+        const int error = lookup(r.parent, spelled, &actual, &r.st);
+        if (error == 0) {
+            r.leaf = actual;
+            r.path = join(r.parent, actual);
+            r.exists = true;
+            return r;
+        }
+        if (error != ENOENT) {
+            r.error = error == ENOTDIR ? uint8_t{kPathNotFound} : dos_error(error);
+            return r;
+        }
+    }
+    r.leaf = without_trailing_dots(last.substr(0, last.find(';')));
+    if (r.leaf.empty()) {
+        r.error = kPathNotFound;
+        return r;
+    }
+    r.path = join(r.parent, r.leaf);
+    return r;
+}
+
+Resolved resolve_pattern(const char* name) {
+    Resolved r;
+    r.device = hostshared::device_of(name);
+    if (r.device != hostshared::Device::none) return r;
+    std::vector<std::string> components;
+    std::string last;
+    const Drive* drive = nullptr;
+    r = resolve_directory(name, &components, &last, &drive);
+    if (r.error != 0) return r;
+    r.parent = below_root(*drive, components);
+    r.leaf = last;
+    r.exists = ::stat(join(r.parent, "").c_str(), &r.st) == 0;
+    if (!r.exists) r.error = kPathNotFound;
+    return r;
+}
+
+void note_created(const std::string& parent, const std::string& leaf) {
+    auto found = listings.find(parent);
+    if (found == listings.end()) return;
+    found->second.by_fold[folded(leaf)].insert(leaf);
+    restamp(parent, found->second);
+}
+
+void note_removed(const std::string& parent, const std::string& leaf) {
+    auto found = listings.find(parent);
+    if (found == listings.end()) return;
+    auto names = found->second.by_fold.find(folded(leaf));
+    if (names != found->second.by_fold.end()) {
+        names->second.erase(leaf);
+        if (names->second.empty()) found->second.by_fold.erase(names);
+    }
+    restamp(parent, found->second);
+}
+
+}  // namespace posix

@@ -1,0 +1,178 @@
+// The directory search: find-first takes a snapshot of the matching names in
+// name order and keeps it host-side, its slot in the find-data area, so that
+// files the command creates while it walks are never met by its own search.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "posix/files.h"
+#include "sys/host.h"
+
+namespace posix {
+namespace {
+
+struct Match {
+    std::string name;
+    std::string order;  // the folded name, which orders the snapshot
+    uint8_t attributes = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+};
+
+struct Search {
+    uint32_t generation = 0;  // 0: the slot is free
+    std::vector<Match> matches;
+    size_t next = 0;
+};
+
+// A search the program abandons is never closed, so slots are reused, the
+// oldest first; a find-next on a reused slot ends with "no more files".
+constexpr size_t kSearchSlots = 16;
+constexpr uint8_t kMagic = 0x56;
+Search searches[kSearchSlots];
+uint32_t last_generation = 0;
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, static_cast<uint16_t>(v));
+    put16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) {
+    std::memset(area->reserved, 0, sizeof area->reserved);
+    area->reserved[0] = kMagic;
+    area->reserved[1] = static_cast<uint8_t>(slot);
+    put32(area->reserved + 2, generation);
+    area->attributes = match.attributes;
+    put16(area->time, match.time);
+    put16(area->date, match.date);
+    put32(area->size, match.size);
+    std::memset(area->name, 0, sizeof area->name);
+    std::memcpy(area->name, match.name.data(), match.name.size());
+}
+
+bool entry_of(const std::string& dir, const std::string& name, Match* match) {
+    // Names that would not fit the area whole are not offered at all.
+    if (name.size() >= FIND_NAME_SIZE) return false;
+    struct stat st {};
+    const std::string path = join(dir, name);
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    match->name = name;
+    match->order = folded(name);
+    match->attributes = attributes_of(path, name, st);
+    dos_stamp(st.st_mtim.tv_sec, &match->time, &match->date);
+    match->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return true;
+}
+
+// Every admitted entry of `dir` that `pattern` matches; errno on failure.
+int gather(const std::string& dir, const std::string& pattern, uint16_t search_attributes,
+           std::vector<Match>* matches) {
+    DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (handle == nullptr) return errno;
+    while (const struct dirent* entry = ::readdir(handle)) {
+        if (hostshared::is_dot_entry(entry->d_name)) continue;
+        if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
+        Match match;
+        if (!entry_of(dir, entry->d_name, &match)) continue;
+        if (!hostshared::search_admits(match.attributes, search_attributes)) continue;
+        matches->push_back(std::move(match));
+    }
+    ::closedir(handle);
+    return 0;
+}
+
+size_t take_slot() {
+    size_t chosen = 0;
+    for (size_t i = 0; i < kSearchSlots; ++i) {
+        if (searches[i].generation == 0) return i;
+        if (searches[i].generation < searches[chosen].generation) chosen = i;
+    }
+    return chosen;
+}
+
+}  // namespace
+}  // namespace posix
+
+namespace host {
+
+Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
+    using posix::Match;
+    const posix::Resolved r = posix::resolve_pattern(pattern);
+    std::vector<Match> matches;
+    if (r.device != hostshared::Device::none) {
+        // A bare device name is one match of that name.
+        Match match;
+        match.name = pattern;
+        if (!match.name.empty() && match.name.back() == ':') match.name.pop_back();
+        posix::dos_stamp(std::time(nullptr), &match.time, &match.date);
+        matches.push_back(match);
+    } else {
+        if (r.error != 0) return {0, r.error};
+        if (r.leaf.empty()) return {0, kFileNotFound};
+        if (!hostshared::has_wildcard(r.leaf.c_str())) {
+            // One name: the file it reaches, found as open would find it.
+            const posix::Resolved file = posix::resolve(pattern);
+            if (file.error != 0) return {0, file.error};
+            Match match;
+            if (file.exists && posix::entry_of(file.parent, file.leaf, &match) &&
+                hostshared::search_admits(match.attributes, attributes)) {
+                matches.push_back(std::move(match));
+            }
+        } else {
+            int error = posix::gather(r.parent, r.leaf, attributes, &matches);
+            // A ';' part is a password unless the whole pattern matches.
+            const size_t password = r.leaf.find(';');
+            if (error == 0 && matches.empty() && password != std::string::npos) {
+                error = posix::gather(r.parent, r.leaf.substr(0, password), attributes, &matches);
+            }
+            if (error != 0) return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
+        }
+    }
+    if (matches.empty()) return {0, kFileNotFound};
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.order != b.order ? a.order < b.order : a.name < b.name;
+    });
+    const size_t slot = posix::take_slot();
+    posix::Search& search = posix::searches[slot];
+    search.generation = ++posix::last_generation;
+    search.matches = std::move(matches);
+    search.next = 1;
+    posix::fill(area, slot, search.generation, search.matches[0]);
+    return {0, 0};
+}
+
+Answer find_next(FindData* area) {
+    const size_t slot = area->reserved[1];
+    const uint32_t generation = posix::get32(area->reserved + 2);
+    if (area->reserved[0] != posix::kMagic || slot >= posix::kSearchSlots || generation == 0 ||
+        posix::searches[slot].generation != generation) {
+        return {0, kNoMoreFiles};
+    }
+    posix::Search& search = posix::searches[slot];
+    if (search.next >= search.matches.size()) {
+        search = posix::Search{};
+        return {0, kNoMoreFiles};
+    }
+    posix::fill(area, slot, generation, search.matches[search.next++]);
+    return {0, 0};
+}
+
+}  // namespace host

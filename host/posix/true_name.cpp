@@ -1,0 +1,48 @@
+// The canonical name of a path (60h): for an existing file the identity of
+// its inode, which every spelling, symbolic link and hard link of it shares;
+// otherwise the resolved Linux path.
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "posix/files.h"
+#include "sys/host.h"
+
+namespace host {
+
+Answer true_name(const char* name, char* out) {
+    const posix::Resolved r = posix::resolve(name);
+    char text[TRUE_NAME_SIZE + PATH_MAX];
+    if (r.device != hostshared::Device::none) {
+        std::snprintf(text, sizeof text, "%s", hostshared::device_name(r.device));
+    } else if (r.error != 0) {
+        return {0, r.error};
+    } else if (r.exists) {
+        std::snprintf(text, sizeof text, "inode:%llx:%llx",
+                      static_cast<unsigned long long>(r.st.st_dev),
+                      static_cast<unsigned long long>(r.st.st_ino));
+    } else {
+        char parent[PATH_MAX];
+        if (::realpath(r.parent.empty() ? "/" : r.parent.c_str(), parent) == nullptr) {
+            return {0, kPathNotFound};
+        }
+        std::snprintf(text, sizeof text, "%s/%s", std::strcmp(parent, "/") == 0 ? "" : parent,
+                      r.leaf.c_str());
+        if (std::strlen(text) >= TRUE_NAME_SIZE) {
+            // Too long to give whole: the directory by its identity instead.
+            struct stat st {};
+            if (::stat(parent, &st) != 0) return {0, kPathNotFound};
+            std::snprintf(text, sizeof text, "inode:%llx:%llx/%s",
+                          static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino), r.leaf.c_str());
+        }
+    }
+    if (std::strlen(text) >= TRUE_NAME_SIZE) return {0, kPathNotFound};
+    std::memcpy(out, text, std::strlen(text) + 1);
+    return {0, 0};
+}
+
+}  // namespace host
