@@ -1,0 +1,82 @@
+"""Drives the built copy binary in a real pseudo-terminal.
+
+The child gets the terminal's slave side as its standard input, output and
+error and as its controlling terminal, so Ctrl-C typed on the master side
+reaches it as SIGINT. The slave is set to -onlcr first, so the bytes read from
+the master are exactly the bytes the program and its echo wrote.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import termios
+import time
+
+from harness import BINARY
+
+
+class PtySession:
+    def __init__(self, *args, cwd, env=None):
+        self.master, self.slave = os.openpty()
+        attrs = termios.tcgetattr(self.slave)
+        attrs[1] &= ~termios.ONLCR
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self.termios_before = termios.tcgetattr(self.slave)
+        full_env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        full_env.update(env or {})
+        self.proc = subprocess.Popen(
+            [BINARY, *args], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            cwd=cwd, env=full_env, start_new_session=True, preexec_fn=self._take_terminal)
+        self.screen = b""
+
+    @staticmethod
+    def _take_terminal():
+        import fcntl
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    def _pump(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the slave side is closed and drained
+            return False
+        self.screen += data
+        return bool(data)
+
+    def expect(self, tail, timeout=10):
+        """Reads until the screen ends with `tail`; returns the screen."""
+        deadline = time.monotonic() + timeout
+        while not self.screen.endswith(tail):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("screen %r does not end with %r" % (self.screen, tail))
+            self._pump(left)
+        return self.screen
+
+    def type(self, keys, pause=0.05):
+        """Types the keys; a pause lets one read take them apart from the next."""
+        os.write(self.master, keys)
+        time.sleep(pause)
+
+    def finish(self, timeout=10):
+        """Waits for the exit; returns the exit code, the whole screen gathered."""
+        code = self.proc.wait(timeout)
+        while self._pump(0.1):
+            pass
+        return code
+
+    def termios_now(self):
+        return termios.tcgetattr(self.slave)
+
+    def interrupt(self):
+        self.proc.send_signal(signal.SIGINT)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)

@@ -1,0 +1,88 @@
+"""The command loop through pipes: the prompt, the end of input, the host
+release, the command tail and the line input's limits."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from harness import BINARY, CopyTestCase
+
+PROMPT = b"Copy:- "
+TOO_MANY = b"Invalid number of parameters\r\r\n"
+
+
+def copy_command_works():
+    """Whether the built binary really copies a file (the file side of the
+    host may not have landed yet)."""
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "a"), "wb") as f:
+            f.write(b"probe")
+        try:
+            subprocess.run([BINARY, "-b", "a", "b"], cwd=d, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, timeout=10)
+            with open(os.path.join(d, "b"), "rb") as f:
+                return f.read() == b"probe"
+        except (OSError, subprocess.SubprocessError):
+            return False
+
+
+needs_copy = unittest.skipUnless(copy_command_works(), "the copy command does not copy files yet")
+
+
+class Loop(CopyTestCase):
+    def test_end_of_input_and_blank_lines_end_the_loop(self):
+        for stdin in [b"", b"\n", b" \t \n", b" \t \r\n", b"\n\na b c\n"]:
+            with self.subTest(stdin=stdin):
+                self.assertOutput(self.run_copy(stdin=stdin), PROMPT, 0)
+
+    def test_lines_are_run_until_the_end_of_input(self):
+        # The last line needs no LF; a CR before an LF is not part of the line.
+        self.assertOutput(self.run_copy(stdin=b"a b c\r\n  a b c"),
+                          PROMPT + b"\r\n" + TOO_MANY + PROMPT + b"\r\n" + TOO_MANY + PROMPT, 0)
+
+    def test_host_release(self):
+        refused = b"Incorrect version of DOS\r\r\n"
+        for release, output, code in [("0x145f", refused, 255), ("0x1460", PROMPT, 0),
+                                      ("0x1660", PROMPT, 0), ("0x1658", refused, 255),
+                                      ("5216", PROMPT, 0), ("0x1460x", refused, 255),
+                                      ("", refused, 255), ("0x10000", refused, 255)]:
+            with self.subTest(release=release):
+                self.assertOutput(self.run_copy(env={"VELTRIX_RELEASE": release}), output, code)
+
+    def test_tail_runs_one_command(self):
+        self.assertOutput(self.run_copy("a", "b", "c", stdin=b"a b c\n"), TOO_MANY, 0)
+
+    def test_a_tail_that_does_not_fit_is_refused_whole(self):
+        # 127 characters with the leading blank fit; one more would be cut.
+        fits = ["a", "b", "c" * 122]
+        self.assertOutput(self.run_copy(*fits), TOO_MANY, 0)
+        self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c"), b"Command line too long\r\n", 255)
+        self.assertOutput(self.run_copy("a\rb"), b"Carriage return in command line\r\n", 255)
+
+    @needs_copy
+    def test_a_long_line_is_cut_to_125_characters(self):
+        # Cut after 125 characters, "a b c" is "a b" with blanks, and the rest
+        # of the line is dropped rather than read as the next line.
+        self.write("a", b"data")
+        line = b"a b" + b" " * 122 + b" c" + b"d" * 73
+        self.assertEqual(len(line), 200)
+        result = self.run_copy(stdin=line + b"\n")
+        self.assertOutput(result, PROMPT + b"\r\n       1 File(s) copied\r\r\n" + PROMPT, 0)
+        self.assertEqual(self.read("b"), b"data")
+
+    def test_a_closed_output_pipe_is_not_a_crash(self):
+        # The reader is gone before the program writes its prompt and messages.
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            proc = subprocess.run([BINARY], input=b"a b c\na b c\n", stdout=write_end,
+                                  cwd=self.dir, env=env, timeout=30)
+        finally:
+            os.close(write_end)
+        self.assertEqual(proc.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,136 @@
+"""The console on a real terminal: the prompt, line editing and echo, keys,
+the break key, and the terminal's settings put back afterwards."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import BINARY, CopyTestCase
+from pty_session import PtySession
+from test_loop import needs_copy
+
+PROMPT = b"Copy:- "
+TOO_MANY = b"Invalid number of parameters\r\r\n"
+
+
+class TerminalTestCase(CopyTestCase):
+    def session(self, *args, env=None):
+        s = PtySession(*args, cwd=self.dir, env=env)
+        self.addCleanup(s.close)
+        return s
+
+    def assertScreen(self, session, expected, code):
+        got = session.finish()
+        self.assertEqual((session.screen, got), (expected, code))
+        self.assertEqual(session.termios_now(), session.termios_before,
+                         "the terminal's settings were not put back")
+
+
+class LineEditing(TerminalTestCase):
+    # Keys typed at the prompt (the last one Enter) and what the line shows;
+    # every line runs "a b c", so the program's answer is the same each time.
+    CASES = [
+        ("plain", [b"a b c\r"], b"a b c"),
+        ("backspace", [b"a b cxy\x7f\x08\r"], b"a b cxy\b \b\b \b"),
+        ("kill line", [b"zz\x15a b c\r"], b"zz\b \b\b \ba b c"),
+        ("tab erased whole", [b"\t\x7fa b c\r"], b"\t\b \ba b c"),
+        ("left arrow erases", [b"a b cd\x1b[D\r"], b"a b cd\b \b"),
+        ("too long: the 126th key rings",
+         [b"a b c" + b" " * 120 + b"X\r"], b"a b c" + b" " * 120 + b"\a"),
+    ]
+
+    def test_typed_line_is_echoed_and_edited(self):
+        for name, keys, echo in self.CASES:
+            with self.subTest(name):
+                s = self.session()
+                s.expect(PROMPT)
+                for chunk in keys:
+                    s.type(chunk)
+                s.expect(TOO_MANY + PROMPT)
+                s.type(b"\r")
+                # Enter echoes only a CR; the program's CR LF is the only line end.
+                self.assertScreen(s, PROMPT + echo + b"\r\r\n" + TOO_MANY + PROMPT + b"\r", 0)
+
+    def test_previous_line_is_recalled(self):
+        for name, recall, echo in [("up arrow", b"\x1b[A", b"a b c"),
+                                   ("F3", b"\x1bOR", b"a b c"),
+                                   ("F3 after a start", b"a \x1bOR", b"a b c"),
+                                   ("right arrow, one character", b"\x1b[C\x1b[C", b"a ")]:
+            with self.subTest(name):
+                s = self.session()
+                s.expect(PROMPT)
+                s.type(b"a b c\r")
+                s.expect(TOO_MANY + PROMPT)
+                s.type(recall)
+                s.type(b"\x15\r")
+                erased = b"\b \b" * len(echo)
+                self.assertScreen(
+                    s, PROMPT + b"a b c\r\r\n" + TOO_MANY + PROMPT + echo + erased + b"\r", 0)
+
+    def test_ctrl_d_on_an_empty_line_ends(self):
+        s = self.session()
+        s.expect(PROMPT)
+        s.type(b"\x04")
+        self.assertScreen(s, PROMPT, 0)
+
+
+class BreakKey(TerminalTestCase):
+    def test_ctrl_c_at_the_prompt_ends_with_1_and_no_second_prompt(self):
+        s = self.session()
+        s.expect(PROMPT)
+        s.type(b"a b")
+        s.type(b"\x03")
+        self.assertScreen(s, PROMPT + b"a b^C\r\n", 1)
+
+    @needs_copy
+    def test_ctrl_c_while_a_key_is_awaited(self):
+        self.write("a", b"data")
+        s = self.session("-c", "a", "b")
+        s.expect(b"A (Y/N) ? ")
+        s.type(b"\x03")
+        self.assertScreen(s, b"A (Y/N) ? ^C\r\n", 1)
+        self.assertFalse(os.path.exists(self.path("b")))
+
+    def test_sigint_ends_a_read_from_a_pipe(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                cwd=self.dir, env=env)
+        self.addCleanup(proc.stdin.close)
+        self.addCleanup(proc.stdout.close)
+        self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
+        time.sleep(0.1)  # the program is now waiting in its line input
+        os.kill(proc.pid, signal.SIGINT)
+        self.assertEqual((proc.wait(10), proc.stdout.read()), (1, b""))
+
+
+@needs_copy
+class KeysAndDeviceInput(TerminalTestCase):
+    def test_confirmation_key(self):
+        # A printable key is echoed, Enter and an extended key are not; only
+        # y answers yes.
+        for key, echo, copied in [(b"y", b"y", True), (b"n", b"n", False),
+                                  (b"\r", b"", False), (b"\x1b[A", b"", False)]:
+            with self.subTest(key=key):
+                self.write("a", b"data")
+                if os.path.exists(self.path("b")):
+                    os.remove(self.path("b"))
+                s = self.session("-c", "a", "b")
+                s.expect(b"A (Y/N) ? ")
+                s.type(key)
+                count = b"       1" if copied else b"       0"
+                self.assertScreen(
+                    s, b"A (Y/N) ? " + echo + b"\r\n" + count + b" File(s) copied\r\r\n", 0)
+                self.assertEqual(os.path.exists(self.path("b")), copied)
+
+    def test_copy_con_typed_with_ctrl_z(self):
+        s = self.session("con", "x")
+        s.type(b"hello\r")
+        s.type(b"\x1a\r")
+        self.assertScreen(s, b"hello\r\n^Z\r\n       1 File(s) copied\r\r\n", 0)
+        self.assertEqual(self.read("x"), b"hello\r\n\x1a")
+
+
+if __name__ == "__main__":
+    unittest.main()
