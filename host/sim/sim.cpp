@@ -1315,7 +1315,9 @@ namespace {
 uint16_t line_input(uint8_t* buffer) {
     const uint8_t capacity = buffer[0];
     std::string line;
-    if (machine.break_at_line) {
+    // The break key ends the input: nothing typed, nothing echoed.
+    const bool broken = machine.break_at_line;
+    if (broken) {
         machine.break_at_line = false;
         note_break();
     } else if (machine.next_line < machine.lines.size()) {
@@ -1328,6 +1330,7 @@ uint16_t line_input(uint8_t* buffer) {
     buffer[1] = static_cast<uint8_t>(line.size());
     std::memcpy(buffer + 2, line.data(), line.size());
     buffer[2 + line.size()] = '\r';
+    if (broken) return 0x0A00;
     for (char c : line) echo_typed(c);
     console_put("\r");
     return 0x0A00;
