@@ -179,6 +179,10 @@ Next copy_match() {
         report_error_line(w.search_result);
         return Next::end_command;
     }
+    // With the destination open, a source of its name has already lost its
+    // content; it is refused without being opened, which the destination's
+    // own handle might not allow.
+    if (w.go_ahead != 0 && cs.dest_open != 0 && same_file(w.source_path, 1)) return Next::match;
     if (open_source(w.source_path) != 0) {
         w.go_ahead = 0;
     } else if (w.go_ahead == 0) {

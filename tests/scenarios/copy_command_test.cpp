@@ -1,0 +1,355 @@
+// The copy command's reading of a line: its forms, switches, refusals and the
+// limits of its name buffers, shown through the output and the files left.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scenarios/scenario.h"
+
+namespace {
+
+std::string counted(int files) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%8d File(s) copied\r\r\n", files);
+    return line;
+}
+
+std::string echoed(const std::string& name) {
+    return name + "\r\r\n";
+}
+
+std::string bytes_of(const std::string& path) {
+    const auto file = sim::file(path);
+    return file ? file->bytes : std::string("<missing>");
+}
+
+const std::string kA = "aa\x1A!";
+const std::string kB = "bb\x1A?";
+const std::string kSelf = "File cannot be copied onto itself\r\r\n";
+
+class CopyCommand : public Scenario {
+  protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        sim::put_file("c:\\a", kA);
+        sim::put_file("c:\\b", kB);
+        sim::make_dir("c:\\sub");
+        sim::put_file("c:\\sub\\s.txt", "ss");
+    }
+
+    // Nothing the command did not name was created, and the sources are as
+    // they were.
+    void expect_untouched(const std::vector<std::string>& root) {
+        EXPECT_EQ(sim::list_dir("c:\\"), root);
+        expect_bytes(bytes_of("c:\\a"), kA);
+        expect_bytes(bytes_of("c:\\b"), kB);
+    }
+};
+
+struct Refusal {
+    const char* tail;
+    const char* output;
+};
+
+// A line refused in its analysis prints one message, no count line, and
+// opens, creates and searches nothing.
+TEST_F(CopyCommand, RefusedLinesTouchNothing) {
+    const Refusal cases[] = {
+        {" a=b", "Syntax Error"},
+        {" a=b c", "Syntax Error"},
+        {" a b c", "Invalid number of parameters\r\r\n"},
+        {" a,b,c", "Invalid number of parameters\r\r\n"},
+        {" a b /q", "Invalid option:  `/q'"},
+        {" /x a b", "Invalid option:  `/x'"},
+        {" a /Q b", "Invalid option:  `/q'"},
+        {" a/vk b", "Invalid option:  `/k'"},
+        {" a b c /x", "Invalid option:  `/x'"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.tail);
+        sim::reset();
+        SetUp();
+        const sim::Run run = sim::run(c.tail);
+        expect_bytes(run.output, c.output);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(sim::count_calls(sim::Call::open), 0);
+        EXPECT_EQ(sim::count_calls(sim::Call::create), 0);
+        EXPECT_EQ(sim::count_calls(sim::Call::find_first), 0);
+        expect_untouched({"a", "b", "sub"});
+    }
+}
+
+struct Form {
+    const char* tail;
+    const char* dest;  // the file whose bytes are checked
+    std::string bytes;
+    std::string output;
+};
+
+// Every form of a command line, with the mode and concatenation it implies.
+TEST_F(CopyCommand, FormsGiveTheirDestinations) {
+    const Form cases[] = {
+        // One source, one destination, binary mode.
+        {" a c", "c:\\c", kA, counted(1)},
+        {" a,c", "c:\\c", kA, counted(1)},
+        {" a c,", "c:\\c", kA, counted(1)},
+        {" A C", "c:\\c", kA, counted(1)},
+        // A file named alone comes into the current directory.
+        {" sub\\s.txt", "c:\\s.txt", "ss", counted(1)},
+        // Joined sources: ASCII mode, each up to its first 0x1A, one 0x1A closing.
+        {" a+b c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
+        {" a + b , c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
+        {" a+b+c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
+        // Two joined names append to the first, from its first 0x1A.
+        {" a+b", "c:\\a", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
+        // The order of leading switches decides the mode.
+        {" /a /b a c", "c:\\c", kA, counted(1)},
+        {" /b /a a c", "c:\\c", "aa\x1A", counted(1)},
+        {" a /a c", "c:\\c", "aa\x1A", counted(1)},
+        {" a/a c", "c:\\c", "aa\x1A", counted(1)},
+        // Behind the destination /a and /b only choose the closing byte.
+        {" a c /a", "c:\\c", kA + "\x1A", counted(1)},
+        {" a+b /b", "c:\\a", "aabb", echoed("A") + echoed("B") + counted(1)},
+        {" a+b c /b", "c:\\c", "aabb", echoed("A") + echoed("B") + counted(1)},
+        {" /b a+b c", "c:\\c", kA + kB, echoed("A") + echoed("B") + counted(1)},
+        // A source's own /b holds from that source on.
+        {" a+b /b c", "c:\\c", "aa" + kB, echoed("A") + echoed("B") + counted(1)},
+        {" a /b+b c", "c:\\c", kA + kB, echoed("A") + echoed("B") + counted(1)},
+    };
+    for (const Form& c : cases) {
+        SCOPED_TRACE(c.tail);
+        sim::reset();
+        SetUp();
+        const sim::Run run = sim::run(c.tail);
+        expect_bytes(run.output, c.output);
+        expect_bytes(bytes_of(c.dest), c.bytes);
+    }
+}
+
+// A file that is its own destination is refused and left as it was.
+TEST_F(CopyCommand, SelfCopyFormsAreRefused) {
+    for (const char* tail : {" a", " a+", " a,", " a a", " c:a a", " a. a"}) {
+        SCOPED_TRACE(tail);
+        sim::reset();
+        SetUp();
+        expect_bytes(sim::run(tail).output, kSelf + counted(0));
+        EXPECT_EQ(sim::count_calls(sim::Call::create), 0);
+        expect_untouched({"a", "b", "sub"});
+    }
+}
+
+// Wildcard sources into one named file concatenate; /b behind it only drops
+// the closing byte, /b in front reads in binary.
+TEST_F(CopyCommand, WildcardIntoOneFileConcatenates) {
+    struct Case {
+        const char* tail;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {" *.txt all.txt", "12\x1A"},
+        {" *.txt all.txt /b", "12"},
+        {" /b *.txt all.txt",
+         "1\x1A"
+         "12\x1A"
+         "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        sim::reset();
+        sim::put_file("c:\\one.txt",
+                      "1\x1A"
+                      "1");
+        sim::put_file("c:\\two.txt",
+                      "2\x1A"
+                      "2");
+        expect_bytes(sim::run(c.tail).output, echoed("ONE.TXT") + echoed("TWO.TXT") + counted(1));
+        expect_bytes(bytes_of("c:\\all.txt"), c.bytes);
+    }
+}
+
+// The '+,,' form renews the date and time and leaves the bytes alone.
+TEST_F(CopyCommand, PlusCommaCommaRenewsTheStamp) {
+    sim::set_clock(2024, 5, 6, 7, 8, 10);
+    expect_bytes(sim::run(" a+,,").output, echoed("A") + counted(1));
+    const auto a = sim::file("c:\\a");
+    ASSERT_TRUE(a);
+    expect_bytes(a->bytes, kA);
+    EXPECT_EQ(a->date, (44 << 9) | (5 << 5) | 6);
+    EXPECT_EQ(a->time, (7 << 11) | (8 << 5) | 5);
+    EXPECT_EQ(sim::count_calls(sim::Call::create), 0);
+}
+
+// A destination switch of one command does not reach the next one.
+TEST_F(CopyCommand, DestinationSwitchesEndWithTheirCommand) {
+    sim::script_lines({"a c /a", "sub\\s.txt"});
+    const sim::Run run = sim::run("");
+    EXPECT_EQ(run.exit_code, 0);
+    expect_bytes(bytes_of("c:\\c"), kA + "\x1A");
+    expect_bytes(bytes_of("c:\\s.txt"), "ss");
+}
+
+// With the switch character '-' the separator is '/', and '/' is no switch.
+TEST_F(CopyCommand, DashSwitchesAndSlashPaths) {
+    sim::set_switch_char('-');
+    expect_bytes(sim::run(" sub/s.txt c -A").output, counted(1));
+    expect_bytes(bytes_of("c:\\c"), "ss\x1A");
+    expect_bytes(sim::run(" a -q").output, "Invalid option:  `-q'");
+}
+
+// A control character ends the line where it stands.
+TEST_F(CopyCommand, ControlCharacterEndsTheLine) {
+    expect_bytes(sim::run(" a c\x1A d").output, counted(1));
+    expect_bytes(bytes_of("c:\\c"), kA);
+    expect_bytes(sim::run(" a\x01"
+                          "b c")
+                     .output,
+                 kSelf + counted(0));
+    expect_untouched({"a", "b", "c", "sub"});
+}
+
+const std::string kTooLong = "Name too long\r\r\n";
+
+// Memory requests of the command: those after initialisation, which ends by
+// switching break checking on.
+int command_resizes() {
+    int resizes = 0;
+    bool initialised = false;
+    for (const sim::CallRecord& call : sim::calls()) {
+        if (call.call == sim::Call::set_break_checking) initialised = true;
+        if (initialised && call.call == sim::Call::resize_block) ++resizes;
+    }
+    return resizes;
+}
+
+// Refused before the buffer is grown or any file is searched or opened.
+void expect_refused_early(const sim::Run& run) {
+    expect_bytes(run.output, kTooLong);
+    EXPECT_EQ(command_resizes(), 0);
+    EXPECT_EQ(sim::count_calls(sim::Call::find_first), 0);
+    EXPECT_EQ(sim::count_calls(sim::Call::open), 0);
+    EXPECT_EQ(sim::count_calls(sim::Call::create), 0);
+}
+
+struct Limit {
+    int length;
+    bool fits;
+};
+const Limit kPathLimits[] = {{82, true}, {83, true}, {84, false}};
+
+// A source or destination name of up to 83 characters leaves room for the
+// "\*.*" a directory gets; one more is refused.
+TEST_F(CopyCommand, PathNamesAtTheirLimit) {
+    for (const Limit& l : kPathLimits) {
+        SCOPED_TRACE(l.length);
+        // As the source: a name in sub, the directory's length making it up.
+        const std::string source = "sub\\" + std::string(static_cast<size_t>(l.length) - 4, 'f');
+        sim::reset();
+        SetUp();
+        sim::put_file("c:\\" + source, "ff");
+        const sim::Run as_source = sim::run(" " + source + " c");
+        if (l.fits) {
+            expect_bytes(as_source.output, counted(1));
+            expect_bytes(bytes_of("c:\\c"), "ff");
+        } else {
+            expect_refused_early(as_source);
+        }
+
+        const std::string dest = std::string(static_cast<size_t>(l.length), 'd');
+        sim::reset();
+        SetUp();
+        const sim::Run as_dest = sim::run(" a " + dest);
+        if (l.fits) {
+            expect_bytes(as_dest.output, counted(1));
+            expect_bytes(bytes_of("c:\\" + dest), kA);
+        } else {
+            expect_refused_early(as_dest);
+            EXPECT_FALSE(sim::exists("c:\\" + dest));
+        }
+
+        // A later source is measured as the walk will see it: its switch
+        // erased and its blanks gone.
+        sim::reset();
+        SetUp();
+        sim::put_file("c:\\" + source, "ff");
+        const sim::Run as_further = sim::run(" a + " + source + " /b c");
+        if (l.fits) {
+            expect_bytes(as_further.output,
+                         echoed("A") +
+                             echoed(std::string(source.size(), 'F').replace(0, 4, "SUB\\")) +
+                             counted(1));
+        } else {
+            expect_refused_early(as_further);
+            expect_untouched({"a", "b", "sub"});
+        }
+    }
+}
+
+// A password part of up to eleven characters travels with the name.
+TEST_F(CopyCommand, PasswordPartAtItsLimit) {
+    const Limit limits[] = {{10, true}, {11, true}, {12, false}};
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.length);
+        sim::reset();
+        SetUp();
+        const std::string password = ";" + std::string(static_cast<size_t>(l.length) - 1, 'p');
+        const sim::Run run = sim::run(" a" + password + " c");
+        if (l.fits) {
+            expect_bytes(run.output, counted(1));
+            expect_bytes(bytes_of("c:\\c"), kA);
+        } else {
+            expect_refused_early(run);
+        }
+    }
+}
+
+// A destination pattern's last component must fit the pattern buffer; an
+// ordinary long name needs no pattern and is copied to as it is.
+TEST_F(CopyCommand, DestinationPatternAtItsLimit) {
+    const Limit limits[] = {{12, true}, {13, true}, {14, false}};
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.length);
+        sim::reset();
+        SetUp();
+        const std::string extension = std::string(static_cast<size_t>(l.length) - 2, 'k');
+        const sim::Run run = sim::run(" sub\\*.txt *." + extension);
+        if (l.fits) {
+            expect_bytes(run.output, echoed("SUB\\S.TXT") + counted(1));
+            expect_bytes(bytes_of("c:\\s." + extension), "ss");
+        } else {
+            expect_refused_early(run);
+            expect_untouched({"a", "b", "sub"});
+        }
+    }
+    sim::reset();
+    SetUp();
+    expect_bytes(sim::run(" a notes_backup.txt").output, counted(1));
+    expect_bytes(bytes_of("c:\\notes_backup.txt"), kA);
+}
+
+// A further '+' source is a pattern filled from each destination only in a
+// per-file copy; elsewhere it is a search like any other.
+TEST_F(CopyCommand, FurtherSourcePatternAtItsLimit) {
+    const Limit limits[] = {{13, true}, {14, false}};
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.length);
+        sim::reset();
+        SetUp();
+        const std::string pattern = "*." + std::string(static_cast<size_t>(l.length) - 2, 'k');
+        const sim::Run run = sim::run(" sub\\*.txt+" + pattern + " *.all");
+        if (l.fits) {
+            const std::string filled = "S." + std::string(static_cast<size_t>(l.length) - 2, 'K');
+            expect_bytes(run.output,
+                         echoed("SUB\\S.TXT") + echoed(filled) + "File not found\r\n" + counted(1));
+            expect_bytes(bytes_of("c:\\s.all"), "ss\x1A");
+        } else {
+            expect_refused_early(run);
+        }
+    }
+    sim::reset();
+    SetUp();
+    expect_bytes(sim::run(" a+*.kkkkkkkkkkkk c").output,
+                 echoed("A") + echoed("*.KKKKKKKKKKKK") + "File not found\r\n" + counted(1));
+    expect_bytes(bytes_of("c:\\c"), "aa\x1A");
+}
+
+}  // namespace
