@@ -56,8 +56,27 @@ class PtySession:
             self._pump(left)
         return self.screen
 
+    def wait_reading(self, timeout=10):
+        """Waits until the program reads the console: the terminal is in its
+        console mode and the process sleeps. Keys typed before that would be
+        echoed by the terminal itself."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            canonical = termios.tcgetattr(self.slave)[3] & termios.ICANON
+            try:
+                with open("/proc/%d/stat" % self.proc.pid) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except OSError:
+                state = "?"
+            if not canonical and state == "S":
+                return
+            time.sleep(0.01)
+        raise AssertionError("the program is not reading; screen %r" % self.screen)
+
     def type(self, keys, pause=0.05):
-        """Types the keys; a pause lets one read take them apart from the next."""
+        """Types the keys once the program reads; a pause lets one read take
+        them apart from the next."""
+        self.wait_reading()
         os.write(self.master, keys)
         time.sleep(pause)
 
