@@ -30,6 +30,9 @@ struct CopyState {
     uint16_t src_handle;
     OptionMask dest_options;        // bit 0 /a, bit 1 /b behind the destination
     OptionMask command_options;     // bit 0 v, bit 1 s, bit 2 z, bit 3 c
+    // The open destination is an existing file opened for appending: a
+    // failure must not delete what it held before.
+    uint16_t dest_appended;
 };
 extern CopyState copy_state;
 

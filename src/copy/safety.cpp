@@ -1,4 +1,89 @@
-// Placeholder until the safety checks land.
+// The same-file check and the renewal of a file's date and time.
 #include "copy/safety.h"
-int16_t check_same_file(char*, char*, int16_t) { return 0; }
-int16_t stamp_file_now(char*) { return -1; }
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "copy/copy_state.h"
+#include "loop/copy_main.h"
+#include "sys/sys.h"
+#include "util/strings.h"
+
+namespace {
+
+CopyState& cs = copy_state;
+
+constexpr uint8_t kSetStamp = 1;
+constexpr uint16_t kDosBaseYearShifted = 0x7800;  // 1980 << 9, low 16 bits
+
+// Outside the stack: the program's stack is small.
+char source_true_name[TRUE_NAME_SIZE];
+char dest_true_name[TRUE_NAME_SIZE];
+
+void drop_trailing_dot(char* name) {
+    const uint16_t length = string_length(name);
+    if (length > 0 && name[length - 1] == '.') name[length - 1] = '\0';
+}
+
+// The name after its drive prefix; *drive becomes the prefix's letter.
+char* split_drive(char* name, char* drive) {
+    if (string_length(name) > 2 && name[1] == ':') {
+        *drive = name[0];
+        return name + 2;
+    }
+    return name;
+}
+
+// Two spellings of one file ('.\a', 'c:a', a link) have the same canonical
+// name. A name the system cannot resolve is not known to be the same.
+bool same_true_name(const char* source, const char* dest) {
+    if (sys_true_name(source, source_true_name) < 0) return false;
+    if (sys_true_name(dest, dest_true_name) < 0) return false;
+    return string_compare(source_true_name, dest_true_name) == 0;
+}
+
+}  // namespace
+
+int16_t check_same_file(char* source, char* dest, int16_t report) {
+    char source_drive = static_cast<char>('a' + current_drive);
+    char dest_drive = source_drive;
+    drop_trailing_dot(source);
+    drop_trailing_dot(dest);
+    const char* source_rest = split_drive(source, &source_drive);
+    const char* dest_rest = split_drive(dest, &dest_drive);
+
+    const bool same_text =
+        source_drive == dest_drive && string_compare(source_rest, dest_rest) == 0;
+    if (!same_text && !same_true_name(source, dest)) return 0;
+
+    if (report != 0) {
+        console_printf(cs.concatenating != 0 ? "Content of destination lost before copy\r\n"
+                                             : "File cannot be copied onto itself\r\n");
+    }
+    if (cs.src_open != 0) {
+        sys_close(cs.src_handle);
+        cs.src_open = 0;
+    }
+    // The chunk already read belongs to a source that is not copied.
+    cs.chunk_ready = 0;
+    return 1;
+}
+
+int16_t stamp_file_now(char* name) {
+    DateRecord date{};
+    TimeRecord time{};
+    sys_get_date(&date);
+    sys_get_time(&time);
+    cs.file_date = static_cast<uint16_t>((date.year << 9) + (date.month << 5) + date.day -
+                                         kDosBaseYearShifted);
+    cs.file_time =
+        static_cast<uint16_t>((time.hour << 11) + (time.minute << 5) + (time.second >> 1));
+
+    const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
+    if (handle < 0) {
+        report_error_line(handle);
+        return -1;
+    }
+    sys_file_time(kSetStamp, static_cast<uint16_t>(handle), &cs.file_time, &cs.file_date);
+    sys_close(static_cast<uint16_t>(handle));
+    return 0;
+}

@@ -1,9 +1,267 @@
-// Placeholder until the transfer engine lands.
+// The transfer engine: sources read chunk by chunk into the transfer buffer,
+// destinations created, reopened, appended to and finished.
 #include "copy/transfer.h"
-int16_t open_source(char*) { return -1; }
-int16_t fill_buffer() { return -1; }
-int16_t transfer_file(char*, char*) { return -1; }
-int16_t create_dest(char*) { return -1; }
-void close_dest(char*, uint16_t, int16_t) {}
-int16_t open_dest_for_append(char*) { return -1; }
-uint8_t* find_eof_char(uint8_t*, uint16_t) { return nullptr; }
+
+#include "cmdline/paths.h"
+#include "console/console.h"
+#include "console/errors.h"
+#include "copy/copy_state.h"
+#include "copy/safety.h"
+#include "frame/startup.h"
+#include "sys/sys.h"
+
+namespace {
+
+CopyState& cs = copy_state;
+
+constexpr uint8_t kGetStamp = 0;
+constexpr uint8_t kSetStamp = 1;
+constexpr uint8_t kGetAttributes = 0;
+constexpr uint8_t kSetAttributes = 1;
+constexpr uint8_t kSeekFromStart = 0;
+constexpr uint8_t kSeekFromEnd = 2;
+constexpr uint8_t kStripMask = 0x7F;
+
+const uint8_t eof_byte = EOF_CHAR;
+
+uint8_t* transfer_buffer() {
+    return transfer_buffer_at(cs.buffer_offset);
+}
+
+void close_source() {
+    sys_close(cs.src_handle);
+    cs.src_open = 0;
+}
+
+// The way out of transfer_file once the destination is involved.
+int16_t transfer_failed() {
+    if (cs.src_open != 0) close_source();
+    return -1;
+}
+
+// Puts the reopened destination's position at its end; a failure closes it.
+int16_t reopen_dest(char* name) {
+    const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
+    if (handle < 0) {
+        report_error_line(handle);
+        return -1;
+    }
+    cs.dest_handle = static_cast<uint16_t>(handle);
+    cs.dest_open = 1;
+    if (sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd) < 0) {
+        sys_close(cs.dest_handle);
+        cs.dest_open = 0;
+        return -1;
+    }
+    return 0;
+}
+
+// Where appending starts in ASCII mode: the existing file's first 0x1A, or
+// its end. False after a reported read failure.
+bool find_append_position(uint32_t* position) {
+    uint8_t* buffer = transfer_buffer();
+    *position = 0;
+    for (;;) {
+        const SysResult result = sys_read(cs.dest_handle, buffer, cs.buffer_size);
+        if (sys_failed(result)) {
+            report_error_line(result);
+            return false;
+        }
+        const uint16_t count = sys_count(result);
+        const uint8_t* eof = find_eof_char(buffer, count);
+        if (eof != nullptr) {
+            *position += static_cast<uint32_t>(eof - buffer);
+            return true;
+        }
+        *position += count;
+        if (count < cs.buffer_size) return true;
+    }
+}
+
+}  // namespace
+
+int16_t open_source(char* name) {
+    cs.src_open = 0;
+    cs.chunk_ready = 0;
+    cs.src_is_device = is_device_name(name) ? 1 : 0;
+    if (cs.src_is_device != 0) cs.keep_stamp = 0;
+    if (cs.src_is_device != 0 && cs.ascii_mode == 0) {
+        console_printf("Cannot do binary reads from a device\r\n");
+        return -1;
+    }
+    // The serial line gives one byte at a time; a larger request would wait.
+    if (cs.src_is_device != 0 && device_index == kDevAux) cs.buffer_size = 1;
+
+    SysResult handle = sys_open(name, kOpenReadDenyWrite);
+    if (handle == -kAccessDenied) handle = sys_open(name, kOpenReadCompat);
+    cs.src_handle = static_cast<uint16_t>(handle);
+    if (handle < 0) {
+        report_error_line(handle);
+        return -1;
+    }
+    cs.src_open = 1;
+
+    sys_file_time(kGetStamp, cs.src_handle, &cs.file_time, &cs.file_date);
+    // Attributes that cannot be read are not carried over at all.
+    const SysResult attributes = sys_attributes(name, 0, kGetAttributes);
+    cs.src_attributes = attributes < 0 ? 0 : static_cast<uint16_t>(attributes);
+
+    if (fill_buffer() != 0) return -1;
+    cs.chunk_ready = 1;
+    return 0;
+}
+
+int16_t fill_buffer() {
+    cs.chunk_ready = 0;
+    uint8_t* buffer = transfer_buffer();
+    const SysResult result = sys_read(cs.src_handle, buffer, cs.buffer_size);
+    cs.chunk_length = sys_count(result);
+    if (sys_failed(result)) {
+        report_error_line(result);
+        close_source();
+        return -1;
+    }
+
+    bool ended = false;
+    if (cs.ascii_mode != 0) {
+        const uint8_t* eof = find_eof_char(buffer, cs.chunk_length);
+        if (eof != nullptr) {
+            cs.chunk_length = static_cast<uint16_t>(eof - buffer);
+            ended = true;
+        }
+    }
+    if (cs.chunk_length != cs.buffer_size && cs.src_is_device == 0) ended = true;
+    // A device with nothing more to give ("nul", the end of piped input) would
+    // otherwise be read for ever.
+    if (cs.src_is_device != 0 && sys_count(result) == 0) ended = true;
+    if (ended) close_source();
+
+    cs.chunk_ready = 1;
+    return 0;
+}
+
+int16_t transfer_file(char* source, char* dest) {
+    bool reopen = false;
+    uint8_t* buffer = transfer_buffer();
+    for (;;) {
+        if (cs.chunk_ready == 0) {
+            const int16_t got = cs.src_open == 0 ? open_source(source) : fill_buffer();
+            if (got != 0) return -1;
+        }
+        if (cs.dest_open == 0) {
+            if (reopen) {
+                if (reopen_dest(dest) != 0) {
+                    cs.copy_failed = 1;
+                    return transfer_failed();
+                }
+            } else {
+                cs.copy_failed = create_dest(dest);
+                if (cs.copy_failed != 0) return transfer_failed();
+            }
+        }
+
+        if ((cs.command_options & kOptStripBit7) != 0) {
+            for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= kStripMask;
+        }
+        const SysResult written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
+        if (sys_failed(written) || sys_count(written) != cs.chunk_length) {
+            console_printf("\r\nDisk full\r\n");
+            cs.copy_failed = 1;
+            return transfer_failed();
+        }
+        cs.chunk_ready = 0;
+
+        if (cs.src_open == 0) break;
+        if (cs.close_between_chunks != 0) {
+            sys_close(cs.dest_handle);
+            cs.dest_open = 0;
+            reopen = true;
+        }
+    }
+
+    if (cs.concatenating != 0) return 0;
+    close_dest(dest, cs.dest_handle, 0);
+    ++cs.files_copied;
+    return 0;
+}
+
+int16_t create_dest(char* name) {
+    if (has_wildcard(name) || name[0] == '\0') return -1;
+    if (is_device_name(name)) cs.keep_stamp = 0;
+    const SysResult handle = sys_create(name, 0);
+    cs.dest_handle = static_cast<uint16_t>(handle);
+    if (handle < 0) {
+        report_error_line(handle);
+        return -1;
+    }
+    cs.dest_open = 1;
+    cs.dest_appended = 0;
+    return 0;
+}
+
+void close_dest(char* name, uint16_t handle, int16_t failed) {
+    if (cs.dest_open == 0) return;
+    bool closing_byte = cs.ascii_mode != 0;
+    if (is_device_name(name)) closing_byte = false;
+    if (failed == 0) {
+        if ((cs.dest_options & kOptAscii) != 0) closing_byte = true;
+        if ((cs.dest_options & kOptBinary) != 0) closing_byte = false;
+        if (closing_byte) sys_write(handle, &eof_byte, 1);
+        if (cs.keep_stamp != 0) sys_file_time(kSetStamp, handle, &cs.file_time, &cs.file_date);
+    }
+    sys_close(handle);
+    cs.dest_open = 0;
+
+    if (failed != 0) {
+        // A file that was appended to held data of its own before this
+        // command: keep it rather than lose that data with the failed part.
+        if (cs.dest_appended == 0) sys_delete(name);
+        cs.dest_appended = 0;
+        return;
+    }
+    cs.dest_appended = 0;
+    if (cs.keep_stamp == 0) return;
+    uint16_t attributes = cs.src_attributes;
+    if ((cs.command_options & kOptSystemFiles) == 0) attributes &= ~uint16_t{kAttrHidden};
+    if (*password_suffix(name) != '\0') attributes |= kAttrHidden;
+    sys_attributes(name, attributes, kSetAttributes);
+}
+
+int16_t open_dest_for_append(char* name) {
+    stamp_file_now(name);
+    const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
+    if (handle < 0) {
+        report_error_line(handle);
+        return -1;
+    }
+    cs.dest_handle = static_cast<uint16_t>(handle);
+    cs.dest_open = 1;
+    cs.dest_appended = 1;
+
+    int32_t moved;
+    if (cs.ascii_mode != 0) {
+        uint32_t position = 0;
+        if (!find_append_position(&position)) {
+            sys_close(cs.dest_handle);
+            cs.dest_open = 0;
+            return -1;
+        }
+        moved = sys_seek(cs.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
+                         static_cast<uint16_t>(position >> 16), kSeekFromStart);
+    } else {
+        moved = sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd);
+    }
+    if (moved < 0) {
+        sys_close(cs.dest_handle);
+        cs.dest_open = 0;
+        return -1;
+    }
+    return 0;
+}
+
+uint8_t* find_eof_char(uint8_t* start, uint16_t length) {
+    for (uint16_t i = 0; i < length; ++i) {
+        if (start[i] == EOF_CHAR) return start + i;
+    }
+    return nullptr;
+}
