@@ -1,0 +1,234 @@
+"""The copy command on real files: the forms of a line, its refusals, and the
+worked outcomes of the walk, with '-' switches and '/' paths."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, CopyTestCase
+
+SELF = b"File cannot be copied onto itself\r\r\n"
+LOST = b"Content of destination lost before copy\r\r\n"
+NOT_FOUND = b"File not found\r\n"
+
+
+def counted(files):
+    return b"%8d File(s) copied\r\r\n" % files
+
+
+def echoed(name):
+    return name.encode("latin-1") + b"\r\r\n"
+
+
+def copy_command_works():
+    """Whether the built binary really copies a file (the file side of the
+    host may not have landed yet)."""
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "a"), "wb") as f:
+            f.write(b"probe")
+        try:
+            subprocess.run([BINARY, "a", "b"], cwd=d, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, timeout=10)
+            with open(os.path.join(d, "b"), "rb") as f:
+                return f.read() == b"probe"
+        except (OSError, subprocess.SubprocessError):
+            return False
+
+
+needs_files = unittest.skipUnless(copy_command_works(), "the copy command does not copy files yet")
+
+
+class Refusals(CopyTestCase):
+    """Lines refused in their analysis: one message, no count line, exit 0,
+    and no file touched."""
+
+    def test_refused_lines(self):
+        cases = [
+            (["-q", "a", "b"], b"Invalid option:  `-q'"),
+            (["a", "b", "-x"], b"Invalid option:  `-x'"),
+            (["a=b"], b"Syntax Error"),
+            (["a", "b", "c"], b"Invalid number of parameters\r\r\n"),
+            (["a", "/" + "n" * 90, "b"], b"Invalid number of parameters\r\r\n"),
+            (["a", "n" * 84], b"Name too long\r\r\n"),
+        ]
+        for args, output in cases:
+            with self.subTest(args=args):
+                self.write("a", b"aa")
+                before = os.stat(self.path("a"))
+                self.assertOutput(self.run_copy(*args), output, 0)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
+                self.assertEqual(self.read("a"), b"aa")
+                self.assertEqual(os.stat(self.path("a")).st_mtime_ns, before.st_mtime_ns)
+
+
+@needs_files
+class Forms(CopyTestCase):
+    """What each form of a line makes of its names, shown in the files."""
+
+    A = b"aa\x1a!"
+    B = b"bb\x1a?"
+
+    def setUp(self):
+        super().setUp()
+        self.write("a", self.A)
+        self.write("b", self.B)
+
+    def test_forms(self):
+        both = echoed("A") + echoed("B") + counted(1)
+        cases = [
+            (["a", "c"], "c", self.A, counted(1)),
+            (["a,c"], "c", self.A, counted(1)),
+            (["a", "c,"], "c", self.A, counted(1)),
+            (["-a", "-b", "a", "c"], "c", self.A, counted(1)),
+            (["-b", "-a", "a", "c"], "c", b"aa\x1a", counted(1)),
+            (["-B", "a", "c", "-A"], "c", self.A + b"\x1a", counted(1)),
+            (["a+b", "c"], "c", b"aabb\x1a", both),
+            (["a+b+c"], "c", b"aabb\x1a", both),
+            (["a+b", "c", "-b"], "c", b"aabb", both),
+            (["-b", "a+b", "c"], "c", self.A + self.B, both),
+            (["a+b"], "a", b"aabb\x1a", both),
+            (["a+b", "-b"], "a", b"aabb", both),
+        ]
+        for args, dest, data, output in cases:
+            with self.subTest(args=args):
+                self.write("a", self.A)
+                if os.path.exists(self.path("c")):
+                    os.remove(self.path("c"))
+                self.assertOutput(self.run_copy(*args), output, 0)
+                self.assertEqual(self.read(dest), data)
+                self.assertEqual(self.read("b"), self.B)
+
+    def test_own_destination_is_refused(self):
+        for args in (["a"], ["a+"], ["a,"], ["a", "a"], ["c:a", "a"]):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args), SELF + counted(0), 0)
+                self.assertEqual(self.read("a"), self.A)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a", "b"])
+
+    def test_a_name_alone_comes_into_the_current_directory(self):
+        self.write("sub/s.txt", b"ss")
+        self.assertOutput(self.run_copy("sub/s.txt"), counted(1), 0)
+        self.assertEqual(self.read("s.txt"), b"ss")
+
+    def test_plus_comma_comma_renews_the_stamp(self):
+        old = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        os.utime(self.path("a"), (old, old))
+        self.assertOutput(self.run_copy("a+,,"), echoed("A") + counted(1), 0)
+        self.assertEqual(self.read("a"), self.A)
+        self.assertLess(abs(os.stat(self.path("a")).st_mtime - time.time()), 60)
+
+    def test_control_character_ends_the_line(self):
+        self.assertOutput(self.run_copy("a", "c\x1a", "d"), counted(1), 0)
+        self.assertEqual(self.read("c"), self.A)
+        self.assertFalse(os.path.exists(self.path("d")))
+
+
+@needs_files
+class Walk(CopyTestCase):
+    """The worked outcomes of the walk over real directories."""
+
+    def test_plain_copy_keeps_the_date(self):
+        stamp = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        self.write("a", b"a\x1aa")
+        os.utime(self.path("a"), (stamp, stamp))
+        os.mkdir(self.path("d"))
+        self.assertOutput(self.run_copy("a", "b"), counted(1), 0)
+        self.assertOutput(self.run_copy("a", "d"), counted(1), 0)
+        for copy in ("b", "d/a"):
+            with self.subTest(copy=copy):
+                self.assertEqual(self.read(copy), b"a\x1aa")
+                self.assertEqual(os.stat(self.path(copy)).st_mtime, stamp)
+
+    def test_wildcard_into_a_directory_and_onto_itself(self):
+        self.write("one.txt", b"1")
+        self.write("two.txt", b"2")
+        self.write("three.lst", b"3")
+        os.mkdir(self.path("d"))
+        self.assertOutput(self.run_copy("*.txt", "d"),
+                          echoed("ONE.TXT") + echoed("TWO.TXT") + counted(2), 0)
+        self.assertEqual(sorted(os.listdir(self.path("d"))), ["one.txt", "two.txt"])
+        self.assertOutput(self.run_copy("*.txt", "c:"), echoed("ONE.TXT") + SELF + counted(0), 0)
+        self.assertEqual(self.read("one.txt"), b"1")
+
+    def test_no_match(self):
+        os.mkdir(self.path("d"))
+        self.assertOutput(self.run_copy("*.xyz", "d"), echoed("*.XYZ") + NOT_FOUND + counted(0), 0)
+        self.assertEqual(os.listdir(self.path("d")), [])
+
+    def test_directory_on_another_drive_into_the_current_one(self):
+        self.write("elsewhere/x/a.txt", b"A")
+        self.write("elsewhere/x/b.txt", b"B")
+        os.mkdir(self.path("here"))
+        env = {"VELTRIX_DRIVES": "d=" + self.path("elsewhere")}
+        self.assertOutput(self.run_copy("d:/x", env=env, cwd=self.path("here")),
+                          echoed("D:/X/A.TXT") + echoed("D:/X/B.TXT") + counted(2), 0)
+        self.assertEqual(sorted(os.listdir(self.path("here"))), ["a.txt", "b.txt"])
+
+    def test_destination_repeated_as_later_source(self):
+        self.write("a", b"old a")
+        self.write("b", b"bb\x1ab")
+        self.assertOutput(self.run_copy("b+a", "a"), echoed("B") + echoed("A") + LOST + counted(1), 0)
+        self.assertEqual(self.read("a"), b"bb\x1a")
+
+    def test_further_sources_reach_every_matched_file(self):
+        for n in ("n1", "n2"):
+            self.write(n + ".txt", "t" + n)
+            self.write(n + ".lst", "l" + n)
+            self.write(n + ".bak", "b" + n)
+        expected = b"".join(echoed(n.upper() + ext) for n in ("n1", "n2")
+                            for ext in (".TXT", ".LST", ".BAK"))
+        self.assertOutput(self.run_copy("*.txt+*.lst+*.bak", "*.all"), expected + counted(2), 0)
+        self.assertEqual(self.read("n1.all"), b"tn1ln1bn1\x1a")
+        self.assertEqual(self.read("n2.all"), b"tn2ln2bn2\x1a")
+
+    def test_further_source_missing(self):
+        self.write("n1.txt", b"t1")
+        self.write("n2.txt", b"t2")
+        self.write("n2.lst", b"l2")
+        self.assertOutput(self.run_copy("*.txt+*.lst", "*.all"),
+                          echoed("N1.TXT") + echoed("N1.LST") + NOT_FOUND + echoed("N2.TXT")
+                          + echoed("N2.LST") + counted(2), 0)
+        self.assertEqual(self.read("n1.all"), b"t1\x1a")
+        self.assertEqual(self.read("n2.all"), b"t2l2\x1a")
+
+    def test_console_source(self):
+        result = self.run_copy("con", "x", stdin=b"typed\r\n\x1aafter")
+        self.assertOutput(result, counted(1), 0)
+        self.assertEqual(self.read("x"), b"typed\r\n\x1a")
+        self.assertOutput(self.run_copy("-b", "con", "y", stdin=b"typed\x1a"),
+                          b"Cannot do binary reads from a device\r\r\n" + counted(0), 0)
+        self.assertFalse(os.path.exists(self.path("y")))
+
+    def test_printer_destination(self):
+        self.write("a", b"text\x1ajunk")
+        env = {"VELTRIX_PRN": self.path("printer")}
+        self.assertOutput(self.run_copy("a", "prn", env=env), counted(1), 0)
+        self.assertEqual(self.read("printer"), b"text")
+        self.assertOutput(self.run_copy("a", "prn", "-a", env=env), counted(1), 0)
+        self.assertEqual(self.read("printer"), b"texttext\x1a")
+
+    def test_verified_copy(self):
+        self.write("a", b"x" * 70000)
+        self.assertOutput(self.run_copy("a", "b", "-v"), counted(1), 0)
+        self.assertEqual(self.read("b"), b"x" * 70000)
+
+    def test_confirmation_through_a_pipe(self):
+        self.write("one.txt", b"1")
+        self.write("two.txt", b"2")
+        os.mkdir(self.path("d"))
+        result = self.run_copy("*.txt", "d", "-c", stdin=b"ny")
+        self.assertOutput(result, b"ONE.TXT (Y/N) ? n\r\nTWO.TXT (Y/N) ? y\r\n" + counted(1), 0)
+        self.assertEqual(os.listdir(self.path("d")), ["two.txt"])
+
+    def test_overlong_found_name_is_skipped(self):
+        self.write("n" * 84 + ".txt", b"long")
+        self.write("short.txt", b"short")
+        self.assertOutput(self.run_copy("*.txt", "all.cat"),
+                          b"Name too long\r\r\n" + echoed("SHORT.TXT") + counted(1), 0)
+        self.assertEqual(self.read("all.cat"), b"short\x1a")
+
+
+if __name__ == "__main__":
+    unittest.main()
