@@ -134,6 +134,7 @@ struct Machine {
     uint16_t current_process = 0;
     uint16_t memory_top = 0x9FFF;
     bool grown = false;
+    int left_open = 0;  // handles the last run left open at its end
 };
 
 Machine machine;
@@ -579,6 +580,24 @@ Node* parent_for_setup(const std::string& path) {
     return make_directories(path.substr(0, cut + 1));
 }
 
+// A file written through this handle takes the clock's stamp, unless the
+// stamp was set after the last write.
+void release_handle(Handle& handle) {
+    if (handle.kind == HandleKind::file && handle.written && !handle.stamped_after_write) {
+        handle.node->date = clock_date();
+        handle.node->time = clock_time();
+    }
+    handle = Handle{};
+}
+
+int handles_open_now() {
+    int open = 0;
+    for (int i = kFirstHandle; i < kHandleSlots; ++i) {
+        if (machine.handles[i].kind != HandleKind::closed) ++open;
+    }
+    return open;
+}
+
 [[noreturn]] void end_run(int code) {
     if (exit_point == nullptr) {
         std::fprintf(stderr, "simulated machine: the program ended (exit code %d) outside a run\n",
@@ -586,6 +605,11 @@ Node* parent_for_setup(const std::string& path) {
         std::abort();
     }
     exit_code = code;
+    // The end of the process closes what the program left open, as DOS does;
+    // the count stays visible to the test.
+    machine.left_open = handles_open_now();
+    for (int i = kFirstHandle; i < kHandleSlots; ++i) release_handle(machine.handles[i]);
+    set_predefined_handles();
     std::longjmp(*exit_point, 1);
 }
 
@@ -819,11 +843,7 @@ int count_calls(Call call) {
                                           [call](const CallRecord& r) { return r.call == call; }));
 }
 int open_handles() {
-    int open = 0;
-    for (int i = kFirstHandle; i < kHandleSlots; ++i) {
-        if (machine.handles[i].kind != HandleKind::closed) ++open;
-    }
-    return open;
+    return handles_open_now() + machine.left_open;
 }
 
 const char* call_name(Call call) {
@@ -921,6 +941,7 @@ Run run(const std::string& tail) {
     if (PSP_TAIL + length < PSP_SIZE) psp_bytes[PSP_TAIL + length] = '\r';
 
     const size_t output_start = machine.console_output.size();
+    machine.left_open = 0;
     std::jmp_buf point;
     exit_point = &point;
     if (setjmp(point) == 0) program_entry(psp_bytes.data(), kPspSegment, kDataSegment);
@@ -932,6 +953,7 @@ Run run_routine(void (*routine)()) {
     if (exit_point != nullptr) fail_setup("a run is already in progress");
     routine_to_run = routine;
     const size_t output_start = machine.console_output.size();
+    machine.left_open = 0;
     std::jmp_buf point;
     exit_point = &point;
     if (setjmp(point) == 0) routine_frame();
@@ -940,6 +962,7 @@ Run run_routine(void (*routine)()) {
 }
 
 void enter_program() {
+    machine.left_open = 0;
     clear_program_data();
     set_startup_record();
     initialise_program();
@@ -1051,13 +1074,7 @@ Answer close(uint16_t number) {
     if (uint8_t fault = begin_call(Call::close, handle_name(number), number)) return failure(fault);
     Handle* handle = handle_of(number);
     if (handle == nullptr) return failure(kInvalidHandle);
-    // A file written through this handle takes the clock's stamp, unless the
-    // stamp was set after the last write.
-    if (handle->kind == HandleKind::file && handle->written && !handle->stamped_after_write) {
-        handle->node->date = clock_date();
-        handle->node->time = clock_time();
-    }
-    *handle = Handle{};
+    release_handle(*handle);
     return success(0);
 }
 

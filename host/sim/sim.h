@@ -134,7 +134,9 @@ void break_at_next_line();
 // --- Record ----------------------------------------------------------------
 [[nodiscard]] const std::vector<CallRecord>& calls();
 [[nodiscard]] int count_calls(Call call);
-[[nodiscard]] int open_handles();  // handles of the program still open
+// Handles of the program still open; after a run, those it left open when
+// it ended (which the end of the process then closed, as DOS does).
+[[nodiscard]] int open_handles();
 
 // --- Running the program ---------------------------------------------------
 struct Run {

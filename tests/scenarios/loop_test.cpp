@@ -175,7 +175,14 @@ TEST_F(LoopTest, BreakDuringATailCommandEndsWithOne) {
     // destination left as it was.
     expect_bytes(run.output, "");
     EXPECT_EQ(sim::file("b")->bytes, "");
+    EXPECT_EQ(sim::open_handles(), 1);
     EXPECT_EQ(sim::calls().back().call, sim::Call::exit);
+
+    // The end of the process closed it: the next run can replace it.
+    run = sim::run(" a b");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(sim::file("b")->bytes, "text");
+    EXPECT_EQ(sim::open_handles(), 0);
 }
 
 TEST_F(LoopTest, BreakBeforeTheResumePointEndsWithOne) {
