@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -25,8 +26,14 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime {};
     struct timespec ctime {};
+    // The directory had not changed for a while when it was read, so an
+    // unchanged stamp vouches for the listing. A change in the same clock
+    // tick as the read would leave the stamp alone.
+    bool settled = false;
     std::unordered_map<std::string, std::set<std::string>> by_fold;
 };
+
+constexpr time_t kSettledSeconds = 1;
 
 // Bounded so that a long session over many directories cannot grow it
 // without end.
@@ -51,8 +58,8 @@ const Listing* listing_of(const std::string& dir) {
     auto found = listings.find(dir);
     if (found != listings.end()) {
         const Listing& l = found->second;
-        if (l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) &&
-            same_time(l.ctime, st.st_ctim)) {
+        if (l.settled && l.dev == st.st_dev && l.ino == st.st_ino &&
+            same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim)) {
             return &l;
         }
     }
@@ -62,6 +69,10 @@ const Listing* listing_of(const std::string& dir) {
     Listing& listing = listings[dir];
     listing = Listing{};
     take_stamp(listing, st);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing.settled = now.tv_sec - st.st_mtim.tv_sec > kSettledSeconds &&
+                      now.tv_sec - st.st_ctim.tv_sec > kSettledSeconds;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
         listing.by_fold[folded(entry->d_name)].insert(entry->d_name);
@@ -70,7 +81,9 @@ const Listing* listing_of(const std::string& dir) {
     return &listing;
 }
 
+// After the program's own change the listing is known to be whole.
 void restamp(const std::string& dir, Listing& listing) {
+    listing.settled = true;
     struct stat st {};
     if (::stat(dir.empty() ? "/" : dir.c_str(), &st) == 0) take_stamp(listing, st);
 }

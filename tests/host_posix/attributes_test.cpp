@@ -1,0 +1,141 @@
+// Attributes: the mode bits, dot names, user.DOSATTRIB in both forms, and
+// the refusals of a read-only file.
+#include <cerrno>
+
+#include "fixture.h"
+
+namespace {
+
+// A record as file servers write it: the text (maybe empty) and its NUL,
+// then the version twice, then 32-bit fields aligned to 4.
+std::string record(const std::string& text, uint16_t version, std::vector<uint32_t> fields) {
+    std::string v = text;
+    v.push_back('\0');
+    if (v.size() % 2 != 0) v.push_back('\0');
+    for (int i = 0; i < 2; ++i) {
+        v.push_back(static_cast<char>(version & 0xFF));
+        v.push_back(static_cast<char>(version >> 8));
+    }
+    while (v.size() % 4 != 0) v.push_back('\0');
+    for (uint32_t f : fields) {
+        for (int i = 0; i < 4; ++i) v.push_back(static_cast<char>(f >> (8 * i)));
+    }
+    v.append(16, '\0');  // the sizes and times that follow
+    return v;
+}
+
+TEST(DosAttrib, BothFormsParse) {
+    struct Case {
+        std::string value;
+        bool parsed;
+        uint8_t attributes;
+    } cases[] = {
+        {"0x20", true, 0x20},
+        {std::string("0x22\0", 5), true, 0x22},
+        {"0X6", true, 0x06},
+        {record("", 3, {1, 0x22}), true, 0x22},
+        {record("", 4, {0x11, 0x24}), true, 0x24},
+        {record("0x20", 4, {0x11, 0x26}), true, 0x26},  // the record wins over the text
+        {record("0x22", 4, {0x10, 0x20}), true, 0x22},  // no valid attribute: the text
+        {record("", 1, {0x02}), true, 0x02},
+        {record("", 4, {0x10, 0x22}), false, 0},  // the record says its word is not valid
+        {record("", 9, {1, 0x22}), false, 0},
+        {std::string("\0\0\4\0", 4), false, 0},  // cut short
+        {"0xzz", false, 0},
+        {"junk", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t attributes = 0;
+        const bool parsed = posix::parse_dos_attributes(
+            reinterpret_cast<const uint8_t*>(c.value.data()), c.value.size(), &attributes);
+        EXPECT_EQ(parsed, c.parsed) << ::testing::PrintToString(c.value);
+        if (parsed) {
+            EXPECT_EQ(attributes, c.attributes) << ::testing::PrintToString(c.value);
+        }
+    }
+}
+
+TEST_F(PosixHost, AttributesFromModeNameAndDevice) {
+    write_file("plain", "");
+    write_file("locked", "");
+    write_file(".profile", "");
+    fs::create_directories(path("dir"));
+    ::chmod(path("locked").c_str(), 0444);
+    struct Case {
+        const char* name;
+        uint8_t error;
+        uint16_t attributes;
+    } cases[] = {
+        {"plain", 0, 0x20},
+        {"locked", 0, 0x21},
+        {".profile", 0, 0x22},
+        {"dir", 0, 0x10},
+        {"con", 0, 0},
+        {"lpt1:", 0, 0},
+        {"missing", kFileNotFound, 0},
+        {"nodir/x", kPathNotFound, 0},
+    };
+    for (const Case& c : cases) {
+        const host::Answer a = host::attributes(c.name, 0, 0);
+        EXPECT_EQ(a.error, c.error) << c.name;
+        EXPECT_EQ(a.value, c.attributes) << c.name;
+    }
+}
+
+TEST_F(PosixHost, SettingAttributesRoundTripsThroughTheExtendedAttribute) {
+    write_file("f", "");
+    // Read-only lives in the mode bits and works without extended attributes.
+    ASSERT_EQ(host::attributes("f", 0x21, 1).error, 0);
+    EXPECT_EQ(fs::status(path("f")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x21);
+    ASSERT_EQ(host::attributes("f", 0x20, 1).error, 0);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x20);
+    EXPECT_EQ(host::attributes("f", 0x30, 1).error, kAccessDenied);
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    for (uint16_t attributes : {0x27, 0x02, 0x24, 0x00, 0x20}) {
+        ASSERT_EQ(host::attributes("f", attributes, 1).error, 0);
+        EXPECT_EQ(host::attributes("f", 0, 0).value, attributes);
+    }
+    // What the host writes is the text.
+    ASSERT_EQ(host::attributes("f", 0x22, 1).error, 0);
+    char value[32] = {};
+    const ssize_t n = ::getxattr(path("f").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    EXPECT_EQ(std::string(value, n > 0 ? n : 0), "0x22");
+    // And what a file server wrote is read.
+    const std::string server = record("", 4, {0x11, 0x26});
+    ASSERT_EQ(::setxattr(path("f").c_str(), "user.DOSATTRIB", server.data(), server.size(), 0), 0);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x26);
+    const char garbage[] = "\x07\x07";
+    ASSERT_EQ(::setxattr(path("f").c_str(), "user.DOSATTRIB", garbage, 2, 0), 0);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x20);
+}
+
+TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {
+    write_file("ro.txt", "keep");
+    ::chmod(path("ro.txt").c_str(), 0444);
+    EXPECT_EQ(host::open("ro.txt", kOpenReadWriteDenyAll).error, kAccessDenied);
+    EXPECT_EQ(host::open("ro.txt", 0x01).error, kAccessDenied);
+    EXPECT_EQ(host::create("ro.txt", 0).error, kAccessDenied);
+    EXPECT_EQ(host::remove("ro.txt").error, kAccessDenied);
+    EXPECT_EQ(read_file("ro.txt"), "keep");
+    const uint16_t h = open_ok("ro.txt", kOpenReadDenyWrite);
+    EXPECT_EQ(read_all(h), "keep");
+    EXPECT_EQ(host::write(h, "x", 1).error, kAccessDenied);
+    // A directory is no file to open, create or delete.
+    fs::create_directories(path("d"));
+    EXPECT_EQ(host::open("d", 0).error, kAccessDenied);
+    EXPECT_EQ(host::create("d", 0).error, kAccessDenied);
+    EXPECT_EQ(host::remove("d").error, kAccessDenied);
+}
+
+TEST_F(PosixHost, CreatedWithAttributes) {
+    const host::Answer a = host::create("made", kAttrReadOnly);
+    ASSERT_EQ(a.error, 0);
+    EXPECT_EQ(host::write(a.value, "abc", 3).value, 3);  // writable through its handle
+    EXPECT_EQ(host::close(a.value).error, 0);
+    EXPECT_EQ(read_file("made"), "abc");
+    EXPECT_EQ(host::attributes("made", 0, 0).value, 0x21);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Handles: the table, seeking, DOS dates both ways, sharing between opens
+// and between processes, the devices, verify and the errno table.
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "fixture.h"
+
+namespace {
+
+time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void set_mtime(const std::string& file, time_t when) {
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST_F(PosixHost, HandleTableReadWriteAndSeek) {
+    std::vector<uint16_t> open_handles;
+    write_file("f", "0123456789");
+    for (int i = 0; i < 20; ++i) {
+        const host::Answer a = host::open("f", 0);
+        ASSERT_EQ(a.error, 0);
+        EXPECT_EQ(a.value, 5 + i);
+        open_handles.push_back(a.value);
+    }
+    EXPECT_EQ(host::open("f", 0).error, kTooManyOpenFiles);
+    EXPECT_EQ(host::create("g", 0).error, kTooManyOpenFiles);
+    for (uint16_t h : open_handles) EXPECT_EQ(host::close(h).error, 0);
+    EXPECT_EQ(host::close(5).error, kInvalidHandle);
+    EXPECT_EQ(host::read(30, nullptr, 0).error, kInvalidHandle);
+    EXPECT_EQ(host::open("f", 0x03).error, kInvalidAccessCode);
+
+    const uint16_t h = open_ok("f", kOpenReadWriteDenyAll);
+    uint32_t position = 0;
+    ASSERT_EQ(host::seek(h, 0, 2, &position).error, 0);
+    EXPECT_EQ(position, 10u);
+    ASSERT_EQ(host::seek(h, 3, 0, &position).error, 0);
+    char buffer[4] = {};
+    EXPECT_EQ(host::read(h, buffer, 4).value, 4);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    ASSERT_EQ(host::seek(h, static_cast<uint32_t>(-2), 1, &position).error, 0);
+    EXPECT_EQ(position, 5u);
+    EXPECT_EQ(host::seek(h, static_cast<uint32_t>(-20), 1, &position).error, kAccessDenied);
+    EXPECT_EQ(host::seek(h, 0, 3, &position).error, kInvalidFunction);
+    // A write of nothing leaves the file as it is.
+    EXPECT_EQ(host::write(h, buffer, 0).value, 0);
+    EXPECT_EQ(host::write(h, "ab", 2).value, 2);
+    EXPECT_EQ(host::close(h).error, 0);
+    EXPECT_EQ(read_file("f"), "01234ab789");
+}
+
+TEST_F(PosixHost, DosDatesBothWays) {
+    write_file("f", "");
+    struct Case {
+        time_t when;
+        uint16_t time;
+        uint16_t date;
+    } cases[] = {
+        {local_time(2001, 3, 7, 13, 45, 59), 0x6DBD, 0x2A67},  // seconds halved
+        {local_time(1980, 1, 1, 0, 0, 0), 0x0000, 0x0021},
+        {local_time(1979, 12, 31, 23, 59, 59), 0x0000, 0x0021},  // before 1980
+        {0, 0x0000, 0x0021},
+        {local_time(2107, 12, 31, 23, 59, 58), 0xBF7D, 0xFF9F},
+    };
+    for (const Case& c : cases) {
+        set_mtime(path("f"), c.when);
+        const uint16_t h = open_ok("f", 0);
+        uint16_t time = 0, date = 0;
+        ASSERT_EQ(host::file_time(0, h, &time, &date).error, 0);
+        EXPECT_EQ(time, c.time) << c.when;
+        EXPECT_EQ(date, c.date) << c.when;
+        (void)host::close(h);
+    }
+    // Set through a handle that goes on writing: the date given survives.
+    const uint16_t h = open_ok("f", kOpenReadWriteDenyAll);
+    uint16_t time = 0x6DBD, date = 0x2A67;
+    ASSERT_EQ(host::file_time(1, h, &time, &date).error, 0);
+    EXPECT_EQ(host::write(h, "later", 5).value, 5);
+    uint16_t t2 = 0, d2 = 0;
+    ASSERT_EQ(host::file_time(0, h, &t2, &d2).error, 0);
+    EXPECT_EQ(t2, 0x6DBD);
+    ASSERT_EQ(host::close(h).error, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, local_time(2001, 3, 7, 13, 45, 58));
+    EXPECT_EQ(host::file_time(0, 9, &t2, &d2).error, kInvalidHandle);
+}
+
+TEST_F(PosixHost, SharingModesBetweenOpens) {
+    write_file("f", "data");
+    struct Case {
+        uint8_t first;
+        uint8_t second;
+        uint8_t error;
+    } cases[] = {
+        {kOpenReadDenyWrite, kOpenReadDenyWrite, 0},
+        {kOpenReadDenyWrite, kOpenReadCompat, 0},
+        {kOpenReadDenyWrite, kOpenReadWriteDenyAll, kSharingViolation},
+        {kOpenReadDenyWrite, 0x42, kSharingViolation},  // read/write, deny none
+        {kOpenReadWriteDenyAll, kOpenReadCompat, kSharingViolation},
+        {kOpenReadWriteDenyAll, kOpenReadDenyWrite, kSharingViolation},
+        {0x42, kOpenReadDenyWrite, kSharingViolation},  // someone writes: no deny-write
+        {0x30, kOpenReadCompat, kSharingViolation},     // deny read
+        {0x30, 0x41, 0},                                // write only past a deny-read
+        {kOpenReadCompat, kOpenReadCompat, 0},
+    };
+    for (const Case& c : cases) {
+        const uint16_t first = open_ok("f", c.first);
+        const host::Answer second = host::open("f", c.second);
+        EXPECT_EQ(second.error, c.error) << std::hex << int(c.first) << " then " << int(c.second);
+        if (second.error == 0) (void)host::close(second.value);
+        (void)host::close(first);
+    }
+    // A create over a file held deny-write is refused before anything is cut,
+    // and so is deleting a file someone has open.
+    const uint16_t held = open_ok("f", kOpenReadDenyWrite);
+    EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
+    EXPECT_EQ(host::remove("f").error, kSharingViolation);
+    EXPECT_EQ(read_file("f"), "data");
+    (void)host::close(held);
+    const host::Answer created = host::create("f", 0);
+    ASSERT_EQ(created.error, 0);
+    (void)host::close(created.value);
+    EXPECT_EQ(read_file("f"), "");
+}
+
+TEST_F(PosixHost, SharingHoldsBetweenProcesses) {
+    write_file("f", "precious");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child's own open, held deny-write until the parent is through.
+        for (uint16_t h = 5; h < 25; ++h) (void)host::close(h);
+        const host::Answer a = host::open("f", kOpenReadDenyWrite);
+        const char state = a.error == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &state, 1);
+        char ignored;
+        (void)!::read(done[0], &ignored, 1);
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'y');
+    EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
+    EXPECT_EQ(host::open("f", kOpenReadWriteDenyAll).error, kSharingViolation);
+    const host::Answer reader = host::open("f", kOpenReadDenyWrite);
+    EXPECT_EQ(reader.error, 0);
+    (void)host::close(reader.value);
+    EXPECT_EQ(read_file("f"), "precious");
+    (void)!::write(done[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const host::Answer after = host::open("f", kOpenReadWriteDenyAll);
+    EXPECT_EQ(after.error, 0);
+    (void)host::close(after.value);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+TEST_F(PosixHost, Devices) {
+    // nul swallows writes and reads nothing.
+    const host::Answer nul = host::create("nul", 0);
+    ASSERT_EQ(nul.error, 0);
+    EXPECT_EQ(host::write(nul.value, "abc", 3).value, 3);
+    char buffer[8];
+    EXPECT_EQ(host::read(nul.value, buffer, 8).value, 0);
+    (void)host::close(nul.value);
+    // Printer and serial port without a file to stand for them.
+    for (const char* name : {"prn", "lpt1:", "aux", "com1"}) {
+        EXPECT_EQ(host::open(name, 0).error, kAccessDenied) << name;
+        EXPECT_EQ(host::create(name, 0).error, kAccessDenied) << name;
+    }
+    EXPECT_EQ(host::remove("con").error, kAccessDenied);
+    // With them: the printer appends, the serial port reads and writes.
+    write_file("printer", "old;");
+    write_file("serial", "in");
+    ::setenv("VELTRIX_PRN", path("printer").c_str(), 1);
+    ::setenv("VELTRIX_AUX", path("serial").c_str(), 1);
+    for (const char* name : {"prn", "lpt1"}) {
+        const host::Answer p = host::create(name, 0);
+        ASSERT_EQ(p.error, 0);
+        EXPECT_EQ(host::write(p.value, name, 3).value, 3);
+        EXPECT_EQ(host::read(p.value, buffer, 1).error, kAccessDenied);
+        (void)host::close(p.value);
+    }
+    EXPECT_EQ(read_file("printer"), "old;prnlpt");
+    const uint16_t aux = open_ok("aux", kOpenReadWriteDenyAll);
+    EXPECT_EQ(host::read(aux, buffer, 1).value, 1);
+    EXPECT_EQ(buffer[0], 'i');
+    EXPECT_EQ(host::write(aux, "out", 3).value, 3);
+    (void)host::close(aux);
+    EXPECT_EQ(read_file("serial"), "inout");
+    ::unsetenv("VELTRIX_PRN");
+    ::unsetenv("VELTRIX_AUX");
+}
+
+TEST_F(PosixHost, VerifiedWritesReadBack) {
+    EXPECT_EQ(host::get_verify(), 0);
+    host::set_verify(1);
+    EXPECT_EQ(host::get_verify(), 1);
+    const host::Answer a = host::create("v", 0);
+    ASSERT_EQ(a.error, 0);
+    const std::string data(70000 % 65536, 'q');
+    EXPECT_EQ(host::write(a.value, data.data(), static_cast<uint16_t>(data.size())).value,
+              data.size());
+    EXPECT_EQ(host::write(a.value, "tail", 4).value, 4);
+    (void)host::close(a.value);
+    host::set_verify(0);
+    EXPECT_EQ(read_file("v"), data + "tail");
+}
+
+TEST(ErrnoTable, NearestDosCodes) {
+    struct Case {
+        int error;
+        uint8_t dos;
+    } cases[] = {
+        {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},    {EMFILE, kTooManyOpenFiles},
+        {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},     {EPERM, kAccessDenied},
+        {EROFS, kAccessDenied},      {EISDIR, kAccessDenied},     {EBADF, kInvalidHandle},
+        {EEXIST, kFileExists},       {EIO, kFailOnCriticalError}, {ENOMEM, kInsufficientMemory},
+        {EAGAIN, kSharingViolation}, {EPIPE, kAccessDenied},
+    };
+    for (const Case& c : cases) EXPECT_EQ(posix::dos_error(c.error), c.dos) << c.error;
+    EXPECT_TRUE(posix::is_disk_full(ENOSPC));
+    EXPECT_TRUE(posix::is_disk_full(EDQUOT));
+    EXPECT_FALSE(posix::is_disk_full(EIO));
+}
+
+}  // namespace

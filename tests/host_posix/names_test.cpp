@@ -1,0 +1,168 @@
+// Names: case-insensitive components, the deterministic choice, drives,
+// '..' at the root, passwords, a trailing '.', and the cached listings.
+#include "fixture.h"
+
+namespace {
+
+TEST_F(PosixHost, NamesResolveWithoutRegardToCase) {
+    write_file("Sub/ReadMe.TXT", "mixed");
+    write_file("Sub/exact.txt", "exact");
+    const uint16_t h = open_ok("sub/readme.txt", kOpenReadDenyWrite);
+    EXPECT_EQ(read_all(h), "mixed");
+    EXPECT_EQ(host::close(h).error, 0);
+    EXPECT_EQ(host::attributes("SUB/EXACT.TXT", 0, 0).value, 0x20);
+    EXPECT_EQ(host::open("sub/missing.txt", 0).error, kFileNotFound);
+    EXPECT_EQ(host::open("nodir/x.txt", 0).error, kPathNotFound);
+    EXPECT_EQ(host::open("sub/exact.txt/x", 0).error, kPathNotFound);
+}
+
+TEST_F(PosixHost, SpellingsDifferingOnlyInCaseResolveDeterministically) {
+    // The exact spelling wins; otherwise the first in byte order.
+    struct Case {
+        std::vector<std::string> files;
+        const char* name;
+        const char* reached;
+    } cases[] = {
+        {{"readme", "README", "ReadMe"}, "readme", "readme"},
+        {{"README", "ReadMe"}, "readme", "README"},
+        {{"ReadMe", "rEADME"}, "readme", "ReadMe"},
+        {{"ReadMe", "rEADME"}, "rEADME", "rEADME"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("d"));
+        for (const std::string& f : c.files) write_file("d/" + f, f);
+        posix::reload_drives();
+        const uint16_t h = open_ok((std::string("d/") + c.name).c_str(), 0);
+        EXPECT_EQ(read_all(h), c.reached) << c.name;
+        (void)host::close(h);
+    }
+}
+
+TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
+    fs::create_directories(path("Data"));
+    const host::Answer a = host::create("data/New.Txt", 0);
+    ASSERT_EQ(a.error, 0);
+    (void)host::close(a.value);
+    EXPECT_TRUE(exists("Data/New.Txt"));
+    EXPECT_FALSE(exists("data"));
+    // Creating over an existing file in another case replaces that file.
+    write_file("Data/Old.txt", "old");
+    const host::Answer b = host::create("data/old.txt", 0);
+    ASSERT_EQ(b.error, 0);
+    (void)host::close(b.value);
+    EXPECT_EQ(read_file("Data/Old.txt"), "");
+    EXPECT_FALSE(exists("Data/old.txt"));
+}
+
+TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
+    write_file("x.txt", "x");
+    write_file("a;b", "semicolon");
+    write_file("plain", "plain");
+    struct Case {
+        const char* name;
+        const char* reached;
+    } cases[] = {
+        {"x.txt;pw", "x"},   {"a;b", "semicolon"},   {"a;b;pw", "semicolon"},
+        {"plain.", "plain"}, {"plain.;pw", "plain"}, {"./sub/../x.txt", "x"},
+    };
+    fs::create_directories(path("sub"));
+    for (const Case& c : cases) {
+        const host::Answer a = host::open(c.name, 0);
+        ASSERT_EQ(a.error, 0) << c.name;
+        EXPECT_EQ(read_all(a.value), c.reached) << c.name;
+        (void)host::close(a.value);
+    }
+    const host::Answer created = host::create("y.txt;secret", 0);
+    ASSERT_EQ(created.error, 0);
+    (void)host::close(created.value);
+    EXPECT_TRUE(exists("y.txt"));
+    EXPECT_FALSE(exists("y.txt;secret"));
+}
+
+TEST_F(PosixHost, DrivesFromTheEnvironment) {
+    write_file("dd/top.txt", "top");
+    write_file("dd/in/inner.txt", "inner");
+    write_file("ee/e.txt", "e");
+    const std::string spec = "d=" + path("dd") + ",E=" + path("ee") + ",q=" + path("missing");
+    ::setenv("VELTRIX_DRIVES", spec.c_str(), 1);
+    posix::reload_drives();
+    EXPECT_EQ(host::get_drive(), 2);
+    // The working directory lies outside d:, so d: stands at its root.
+    struct Case {
+        const char* name;
+        uint8_t error;
+        const char* reached;
+    } cases[] = {
+        {"d:top.txt", 0, "top"},
+        {"d:/in/inner.txt", 0, "inner"},
+        {"d:in/../../../top.txt", 0, "top"},  // '..' stops at the drive's root
+        {"d:/../../top.txt", 0, "top"},
+        {"e:e.txt", 0, "e"},
+        {"q:x.txt", kInvalidDrive, ""},  // mapped to a missing directory
+        {"z:x.txt", kInvalidDrive, ""},
+    };
+    for (const Case& c : cases) {
+        const host::Answer a = host::open(c.name, 0);
+        EXPECT_EQ(a.error, c.error) << c.name;
+        if (a.error != 0) continue;
+        EXPECT_EQ(read_all(a.value), c.reached) << c.name;
+        (void)host::close(a.value);
+    }
+    FindData area{};
+    EXPECT_EQ(host::attributes("z:x", 0, 0).error, kInvalidDrive);
+    EXPECT_EQ(host::create("z:x", 0).error, kInvalidDrive);
+    EXPECT_EQ(host::find_first("z:*.*", 0, &area).error, kInvalidDrive);
+    EXPECT_EQ(host::remove("z:x").error, kInvalidDrive);
+
+    // Working inside d:, its current directory follows.
+    fs::current_path(path("dd/in"));
+    posix::reload_drives();
+    const uint16_t h = open_ok("d:inner.txt", 0);
+    EXPECT_EQ(read_all(h), "inner");
+    (void)host::close(h);
+}
+
+TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
+    write_file("Warm.txt", "w");
+    // Warms the cached listing of the directory.
+    const uint16_t h = open_ok("warm.txt", 0);
+    (void)host::close(h);
+    // Made by another process: found through the changed directory.
+    write_file("Later.TXT", "later");
+    const uint16_t later = open_ok("later.txt", 0);
+    EXPECT_EQ(read_all(later), "later");
+    (void)host::close(later);
+    // Made and removed by the program itself.
+    const host::Answer made = host::create("Own.txt", 0);
+    ASSERT_EQ(made.error, 0);
+    (void)host::close(made.value);
+    EXPECT_EQ(host::attributes("own.txt", 0, 0).error, 0);
+    EXPECT_EQ(host::remove("own.txt").error, 0);
+    EXPECT_FALSE(exists("Own.txt"));
+    EXPECT_EQ(host::attributes("own.txt", 0, 0).error, kFileNotFound);
+}
+
+TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
+    write_file("Sub/File.txt", "f");
+    write_file("other.txt", "o");
+    fs::create_hard_link(path("Sub/File.txt"), path("hard.txt"));
+    fs::create_symlink(path("Sub/File.txt"), path("soft.txt"));
+    auto name = [](const char* n) {
+        char out[TRUE_NAME_SIZE];
+        const host::Answer a = host::true_name(n, out);
+        EXPECT_EQ(a.error, 0) << n;
+        return std::string(a.error == 0 ? out : "");
+    };
+    const std::string file = name("sub/file.txt");
+    for (const char* same :
+         {"SUB/FILE.TXT", "./sub/../sub/file.txt", "hard.txt", "soft.txt", "sub/file.txt;pw"}) {
+        EXPECT_EQ(name(same), file) << same;
+    }
+    EXPECT_NE(name("other.txt"), file);
+    EXPECT_EQ(name("new.txt"), path("new.txt"));
+    EXPECT_EQ(name("con:"), "CON");
+    char out[TRUE_NAME_SIZE];
+    EXPECT_EQ(host::true_name("nodir/x", out).error, kPathNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The directory search: the DOS matching and attribute rules, the snapshot
+// in name order, devices, and the errors that end a search.
+#include "fixture.h"
+
+namespace {
+
+std::vector<std::string> search(const char* pattern, uint16_t attributes, uint8_t* error) {
+    std::vector<std::string> names;
+    FindData area{};
+    host::Answer a = host::find_first(pattern, attributes, &area);
+    *error = a.error;
+    while (a.error == 0) {
+        names.push_back(area.name);
+        a = host::find_next(&area);
+        if (a.error != 0) {
+            EXPECT_EQ(a.error, kNoMoreFiles);
+        }
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+TEST_F(PosixHost, SearchesMatchAsDosDoesInNameOrder) {
+    for (const char* f : {"b.txt", "A.TXT", "abc", "abc.txt", "ab", "noext", ".hidden",
+                          "long name; with+commas,.text", "c.TXT.bak"}) {
+        write_file(f, "");
+    }
+    fs::create_directories(path("Sub"));
+    fs::create_symlink("/dev/null", path("dev.txt"));
+    fs::create_symlink(path("gone"), path("broken.txt"));
+    struct Case {
+        const char* pattern;
+        uint16_t attributes;
+        const char* names;
+    } cases[] = {
+        {"*.txt", 0, "A.TXT abc.txt b.txt"},
+        {"*", 0, "ab abc noext"},
+        {"*", 0x10, "ab abc noext Sub"},
+        {"*.*", 0, "A.TXT ab abc abc.txt b.txt c.TXT.bak long name; with+commas,.text noext"},
+        {"*.*", 6,
+         ".hidden A.TXT ab abc abc.txt b.txt c.TXT.bak long name; with+commas,.text noext"},
+        {"a?c", 0, "abc"},
+        {"ab?", 0, "ab abc"},  // a trailing '?' matches one character or none
+        {"?.txt", 0, "A.TXT b.txt"},
+        {"*.bak", 0, "c.TXT.bak"},
+        {"abc.txt", 0, "abc.txt"},
+        {"ABC.TXT", 0, "abc.txt"},
+        {"sub", 0x10, "Sub"},
+        {"*.txt;pw", 0, "A.TXT abc.txt b.txt"},
+        {"long*;*.*", 0, "long name; with+commas,.text"},
+    };
+    for (const Case& c : cases) {
+        uint8_t error = 0;
+        EXPECT_EQ(joined(search(c.pattern, c.attributes, &error)), c.names) << c.pattern;
+    }
+    // What a search finds can be opened under that name.
+    const host::Answer a = host::open("long name; with+commas,.text", 0);
+    EXPECT_EQ(a.error, 0);
+    (void)host::close(a.value);
+}
+
+TEST_F(PosixHost, SearchAttributesAdmitHiddenAndSystemOnlyWhenAsked) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    write_file("plain", "");
+    write_file("ro", "");
+    write_file("hid", "");
+    write_file("sys", "");
+    ::chmod(path("ro").c_str(), 0444);
+    ASSERT_EQ(host::attributes("hid", 0x22, 1).error, 0);
+    ASSERT_EQ(host::attributes("sys", 0x24, 1).error, 0);
+    uint8_t error = 0;
+    EXPECT_EQ(joined(search("*", 0, &error)), "plain ro");
+    EXPECT_EQ(joined(search("*", 2, &error)), "hid plain ro");
+    EXPECT_EQ(joined(search("*", 6, &error)), "hid plain ro sys");
+    FindData area{};
+    ASSERT_EQ(host::find_first("ro", 0, &area).error, 0);
+    EXPECT_EQ(area.attributes, 0x21);
+}
+
+TEST_F(PosixHost, SearchFillsTheAreaAndWorksOnASnapshot) {
+    write_file("a.txt", std::string(70000, 'x'));
+    write_file("b.txt", "");
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
+    EXPECT_STREQ(area.name, "a.txt");
+    EXPECT_EQ(area.size[0] | (area.size[1] << 8) | (area.size[2] << 16), 70000);
+    EXPECT_EQ(area.attributes, 0x20);
+    // Files made while the search runs are not met by it.
+    const host::Answer made = host::create("c.txt", 0);
+    (void)host::close(made.value);
+    FindData second{};
+    ASSERT_EQ(host::find_first("*.txt", 0, &second).error, 0);  // a search beside it
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    EXPECT_STREQ(area.name, "b.txt");
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+    ASSERT_EQ(host::find_next(&second).error, 0);
+    ASSERT_EQ(host::find_next(&second).error, 0);
+    EXPECT_STREQ(second.name, "c.txt");
+    FindData garbage{};
+    EXPECT_EQ(host::find_next(&garbage).error, kNoMoreFiles);
+}
+
+TEST_F(PosixHost, SearchErrorsAndDevices) {
+    write_file("sub/x.txt", "");
+    struct Case {
+        const char* pattern;
+        uint8_t error;
+        const char* names;
+    } cases[] = {
+        {"*.none", kFileNotFound, ""},
+        {"sub/*.none", kFileNotFound, ""},
+        {"missing", kFileNotFound, ""},
+        {"nodir/*.*", kPathNotFound, ""},
+        {"sub/x.txt/*.*", kPathNotFound, ""},
+        {"con", 0, "con"},
+        {"nul:", 0, "nul"},
+        {"SUB/*.*", 0, "x.txt"},
+    };
+    for (const Case& c : cases) {
+        uint8_t error = 0;
+        EXPECT_EQ(joined(search(c.pattern, 0, &error)), c.names) << c.pattern;
+        EXPECT_EQ(error, c.error) << c.pattern;
+    }
+}
+
+}  // namespace
