@@ -109,7 +109,9 @@ void append_further_sources() {
     // The first pass cuts the names in place; every later file needs them
     // whole again.
     if (w.further_saved == 0) {
+        // The line fits the scratch area, so its further sources fit here.
         w.further_length = static_cast<uint16_t>(w.sources_end - w.further_start);
+        if (w.further_length > COMMAND_LINE_SIZE) w.further_length = COMMAND_LINE_SIZE;
         for (uint16_t i = 0; i < w.further_length; ++i) w.further_text[i] = w.further_start[i];
         w.further_saved = 1;
     } else {
@@ -210,11 +212,7 @@ bool take_next_source() {
 }
 
 void walk_sources() {
-    if (!load_path(w.source_path, cs.source_name)) return;
-    if (!string_copy_within(w.dest_path, PATH_SIZE - 4, cs.dest_name)) {
-        report_name_too_long();
-        return;
-    }
+    if (!load_path(w.source_path, cs.source_name) || !load_path(w.dest_path, cs.dest_name)) return;
     expand_directory(w.source_path);
     cs.keep_stamp = cs.concatenating == 0;
     w.echo_names = cs.concatenating != 0 || has_wildcard(w.source_path);
@@ -224,9 +222,8 @@ void walk_sources() {
         do {
             if (copy_match() == Next::end_command) return;
         } while (find_next_match());
-        // A per-file copy takes its further sources with each file; a
-        // command whose files were all skipped has not settled that yet.
-        if (w.first_match == 0 && w.single_dest == 0) return;
+        // A per-file copy takes its further sources with each file.
+        if (w.single_dest == 0) return;
         if (!take_next_source()) return;
     }
 }

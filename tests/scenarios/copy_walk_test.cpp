@@ -256,6 +256,8 @@ TEST_F(CopyWalk, FailedDestinationEndsTheCommand) {
     expect_bytes(sim::run(" *.txt d:").output,
                  echoed("ONE.TXT") + "\r\r\nDisk full\r\r\n" + counted(0));
     EXPECT_TRUE(sim::list_dir("d:\\").empty());
+    expect_bytes(bytes_of("c:\\one.txt"), "1111");
+    expect_bytes(bytes_of("c:\\two.txt"), "2222");
 
     sim::reset();
     sim::put_file("c:\\a", "aaaa");
@@ -387,7 +389,8 @@ TEST_F(CopyWalk, BreakAtTheQuestion) {
     const sim::Run run = sim::run(" a b /c");
     EXPECT_EQ(run.exit_code, 1);
     expect_bytes(run.output, "A (Y/N) ? ");
-    EXPECT_FALSE(sim::exists("c:\\b"));
+    EXPECT_EQ(sim::list_dir("c:\\"), std::vector<std::string>{"a"});
+    expect_bytes(bytes_of("c:\\a"), "aa");
 }
 
 // Without memory for the transfer buffer the command says so and nothing
@@ -399,7 +402,8 @@ TEST_F(CopyWalk, InsufficientMemory) {
     EXPECT_EQ(sim::count_calls(sim::Call::set_verify), 0);
     EXPECT_EQ(sim::count_calls(sim::Call::get_verify), 0);
     EXPECT_EQ(sim::count_calls(sim::Call::find_first), 0);
-    EXPECT_FALSE(sim::exists("c:\\b"));
+    EXPECT_EQ(sim::list_dir("c:\\"), std::vector<std::string>{"a"});
+    expect_bytes(bytes_of("c:\\a"), "aa");
 }
 
 // A found name too long for the source buffer is refused and skipped; the
