@@ -598,6 +598,24 @@ int handles_open_now() {
     return open;
 }
 
+// A break still pending when a process ends goes with it, and one left by an
+// earlier test must not reach the next. The handler lets a break go while
+// another process is current, so it is polled away under another process,
+// leaving no trace in the record or the countdowns.
+void drop_pending_break() {
+    const uint16_t saved_process = machine.current_process;
+    const size_t recorded = machine.calls.size();
+    const int countdown = machine.break_countdown;
+    const std::vector<Fault> faults = machine.faults;
+    machine.current_process = startup_record.psp_segment == 0x2222 ? 0x3333 : 0x2222;
+    poll_break();
+    machine.current_process = saved_process;
+    machine.calls.erase(machine.calls.begin() + static_cast<std::ptrdiff_t>(recorded),
+                        machine.calls.end());
+    machine.break_countdown = countdown;
+    machine.faults = faults;
+}
+
 [[noreturn]] void end_run(int code) {
     if (exit_point == nullptr) {
         std::fprintf(stderr, "simulated machine: the program ended (exit code %d) outside a run\n",
@@ -610,6 +628,7 @@ int handles_open_now() {
     machine.left_open = handles_open_now();
     for (int i = kFirstHandle; i < kHandleSlots; ++i) release_handle(machine.handles[i]);
     set_predefined_handles();
+    drop_pending_break();
     std::longjmp(*exit_point, 1);
 }
 
@@ -639,6 +658,7 @@ void routine_frame() {
 // --- Settings ------------------------------------------------------------------
 
 void reset() {
+    drop_pending_break();
     machine = Machine{};
     machine.drives['C'].root = new_root('C');
     machine.drives['C'].current = machine.drives['C'].root.get();

@@ -186,8 +186,12 @@ TEST_F(BreakTest, BreakAtEveryCallOfStartUpEndsWithOne) {
             << "break at call " << nth << " (" << sim::call_name(sim::calls()[nth - 1].call) << ")";
         EXPECT_EQ(sim::count_calls(sim::Call::exit), 1);
     }
+    // A break at the very end goes with the process; the next one starts clean.
     sim::reset();
+    sim::break_at_call(calls_of_a_run);
+    EXPECT_EQ(sim::run("").exit_code, 0);
     EXPECT_EQ(sim::run_routine(nothing).exit_code, 0);
+    expect_bytes(sim::run("").output, "Copy:- \r");
 }
 
 }  // namespace
