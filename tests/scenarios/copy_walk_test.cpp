@@ -237,6 +237,23 @@ TEST_F(CopyWalk, SourceFailingPartWay) {
     EXPECT_EQ(b->time, 0x5678);
 }
 
+// Between drives A: and B: the destination is closed and reopened between
+// chunks, and the copy is the same.
+TEST_F(CopyWalk, DiskettePairReopensBetweenChunks) {
+    sim::add_drive('a');
+    sim::add_drive('b');
+    std::string big(2 * kChunk + 7, 'x');
+    big[kChunk] = 'y';
+    sim::put_file("a:\\big", big);
+    expect_bytes(sim::run(" a:big b:").output, counted(1));
+    expect_bytes(bytes_of("b:\\big"), big);
+    int reopens = 0;
+    for (const sim::CallRecord& call : sim::calls()) {
+        if (call.call == sim::Call::open && call.argument == 0x12) ++reopens;
+    }
+    EXPECT_EQ(reopens, 2);
+}
+
 // A source that cannot be read at all leaves no destination behind.
 TEST_F(CopyWalk, UnreadableSourceCreatesNothing) {
     sim::put_file("c:\\a", "aaaa");
