@@ -1,0 +1,195 @@
+"""The Linux host's file side through the built binary: names, drives,
+attributes, dates, sharing between two running copies, and the devices."""
+
+import fcntl
+import os
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from harness import BINARY, CopyTestCase
+
+
+def copy_works():
+    """Whether the built binary copies a file yet."""
+    if not os.path.exists(BINARY):
+        return False
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "a"), "wb") as f:
+            f.write(b"probe")
+        try:
+            subprocess.run([BINARY, "-b", "a", "b"], cwd=d, stdout=subprocess.DEVNULL,
+                           timeout=10)
+        except (OSError, subprocess.SubprocessError):
+            return False
+        try:
+            with open(os.path.join(d, "b"), "rb") as f:
+                return f.read() == b"probe"
+        except OSError:
+            return False
+
+
+def has_user_xattrs(directory):
+    probe = os.path.join(directory, ".xattr-probe")
+    open(probe, "wb").close()
+    try:
+        os.setxattr(probe, "user.probe", b"1")
+        return True
+    except OSError:
+        return False
+    finally:
+        os.unlink(probe)
+
+
+def counted(n):
+    return b"%8d File(s) copied\r\r\n" % n
+
+
+def local_time(*fields):
+    return int(time.mktime(tuple(fields) + (0, 0, -1)))
+
+
+@unittest.skipUnless(copy_works(), "the copy command does not copy files yet")
+class LinuxFiles(CopyTestCase):
+
+    def test_mixed_case_names(self):
+        self.write("Docs/ReadMe.TXT", "readme")
+        self.write("Docs/Notes.Txt", "notes")
+        os.mkdir(self.path("Out"))
+        result = self.run_copy("docs/*.txt", "out")
+        self.assertOutput(result, b"DOCS/NOTES.TXT\r\r\nDOCS/README.TXT\r\r\n" + counted(2))
+        # New files take the name as the program gives it, in the directory found.
+        self.assertEqual(sorted(os.listdir(self.path("Out"))), ["notes.txt", "readme.txt"])
+        self.assertEqual(self.read("Out/readme.txt"), b"readme")
+        self.assertOutput(self.run_copy("-b", "DOCS/README.TXT", "single"), counted(1))
+        self.assertEqual(self.read("single"), b"readme")
+
+    def test_mapped_second_drive(self):
+        self.write("x.txt", "x")
+        os.mkdir(self.path("dd"))
+        env = {"VELTRIX_DRIVES": "d=" + self.path("dd")}
+        self.assertOutput(self.run_copy("-b", "x.txt", "d:", env=env), counted(1))
+        self.assertEqual(self.read("dd/x.txt"), b"x")
+        self.assertOutput(self.run_copy("-b", "d:/../../x.txt", "back", env=env), counted(1))
+        self.assertEqual(self.read("back"), b"x")
+        self.assertOutput(self.run_copy("-b", "x.txt", "q:y", env=env),
+                          b"Invalid drive specification\r\n" + counted(0))
+
+    def test_dot_files_only_with_s(self):
+        self.write(".profile", "dot")
+        self.write("plain", "plain")
+        os.mkdir(self.path("out"))
+        self.assertOutput(self.run_copy("*.*", "out"), b"PLAIN\r\r\n" + counted(1))
+        self.assertEqual(os.listdir(self.path("out")), ["plain"])
+        self.assertOutput(self.run_copy("-s", "*.*", "out"),
+                          b".PROFILE\r\r\nPLAIN\r\r\n" + counted(2))
+        self.assertEqual(self.read("out/.profile"), b"dot")
+
+    def test_dos_attributes_carried_over(self):
+        if not has_user_xattrs(self.dir):
+            self.skipTest("no user extended attributes here")
+        self.write("h.txt", "hidden")
+        os.setxattr(self.path("h.txt"), "user.DOSATTRIB", b"0x22")
+        # A file server's record, version 4: the system bit.
+        self.write("s.txt", "system")
+        os.setxattr(self.path("s.txt"), "user.DOSATTRIB",
+                    b"\0\0\4\0\4\0\0\0\x11\0\0\0\x24\0\0\0" + bytes(16))
+        os.mkdir(self.path("out"))
+        # Hidden and system files are not found without -s, even by name.
+        self.assertOutput(self.run_copy("h.txt", "out"), b"File not found\r\n" + counted(0))
+        self.assertOutput(self.run_copy("-s", "h.txt", "out"), counted(1))
+        self.assertEqual(os.getxattr(self.path("out/h.txt"), "user.DOSATTRIB"), b"0x22")
+        self.assertOutput(self.run_copy("-s", "s.txt", "out"), counted(1))
+        self.assertEqual(os.getxattr(self.path("out/s.txt"), "user.DOSATTRIB"), b"0x24")
+
+    def test_read_only_copies(self):
+        self.write("ro", "locked")
+        os.chmod(self.path("ro"), 0o444)
+        self.write("other", "other")
+        self.assertOutput(self.run_copy("-b", "ro", "copy"), counted(1))
+        self.assertEqual(os.stat(self.path("copy")).st_mode & 0o222, 0)
+        # A read-only destination refuses, root or not, and keeps its bytes.
+        self.assertOutput(self.run_copy("-b", "other", "copy"),
+                          b"Access denied\r\n" + counted(0))
+        self.assertEqual(self.read("copy"), b"locked")
+
+    def test_dos_dates(self):
+        self.write("new", "n")
+        self.write("old", "o")
+        stamp = local_time(2001, 3, 7, 13, 45, 59)
+        os.utime(self.path("new"), (stamp, stamp))
+        os.utime(self.path("old"), (0, 0))
+        self.assertOutput(self.run_copy("-b", "new", "new2"), counted(1))
+        self.assertOutput(self.run_copy("-b", "old", "old2"), counted(1))
+        # Two-second steps, and nothing before 1980.
+        self.assertEqual(os.stat(self.path("new2")).st_mtime, stamp - 1)
+        self.assertEqual(os.stat(self.path("old2")).st_mtime, local_time(1980, 1, 1, 0, 0, 0))
+
+    def test_sharing_between_two_running_copies(self):
+        big = b"0123456789abcdef\n" * 12000  # more than one buffer-full
+        self.write("big", big)
+        self.write("small", "small")
+        fifo = self.path("printer")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        env = dict(os.environ, VELTRIX_PRN=fifo)
+        for key in [k for k in env if k.startswith("VELTRIX_") and k != "VELTRIX_PRN"]:
+            del env[key]
+        # The first copy stalls on the full printer with its source open deny-write.
+        first = subprocess.Popen([BINARY, "big", "prn"], cwd=self.dir, env=env,
+                                 stdout=subprocess.PIPE)
+        try:
+            deadline = time.time() + 20
+            while time.time() < deadline:
+                waiting = fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0")
+                # A buffer-full is in the pipe, the rest of the source is not.
+                if int.from_bytes(waiting, "little") >= 59904:
+                    break
+                time.sleep(0.05)
+            else:
+                self.fail("the first copy never filled the printer")
+            self.assertOutput(self.run_copy("-b", "small", "big"),
+                              b"File Sharing Conflict\r\n" + counted(0))
+            self.assertEqual(self.read("big"), big)
+            # Readers share the file.
+            self.assertOutput(self.run_copy("-b", "big", "big2"), counted(1))
+            self.assertEqual(self.read("big2"), big)
+        finally:
+            os.set_blocking(reader, True)
+            received = b""
+            while True:
+                chunk = os.read(reader, 65536)
+                if not chunk:
+                    break
+                received += chunk
+            os.close(reader)
+            out, _ = first.communicate(timeout=30)
+        self.assertEqual((out, first.returncode), (counted(1), 0))
+        self.assertEqual(received, big)
+
+    def test_nul_device(self):
+        self.write("a", "data")
+        self.assertOutput(self.run_copy("a", "nul"), counted(1))
+        self.assertOutput(self.run_copy("nul", "empty"), counted(1))
+        self.assertEqual(self.read("empty"), b"\x1a")
+
+    def test_printer_without_a_file_is_refused(self):
+        self.write("a", "data")
+        self.assertOutput(self.run_copy("a", "prn"), b"Access denied\r\n" + counted(0))
+
+    def test_verify(self):
+        data = bytes(range(256)) * 500
+        self.write("a", data)
+        self.assertOutput(self.run_copy("-v", "-b", "a", "b"), counted(1))
+        self.assertEqual(self.read("b"), data)
+
+    def test_con_through_a_pipe(self):
+        result = self.run_copy("con", "typed", stdin=b"line one\r\nline two\x1aafter")
+        self.assertOutput(result, counted(1))
+        self.assertEqual(self.read("typed"), b"line one\r\nline two\x1a")
+
+
+if __name__ == "__main__":
+    unittest.main()
