@@ -8,7 +8,6 @@ the master are exactly the bytes the program and its echo wrote.
 
 import os
 import select
-import signal
 import subprocess
 import termios
 import time
@@ -89,9 +88,6 @@ class PtySession:
 
     def termios_now(self):
         return termios.tcgetattr(self.slave)
-
-    def interrupt(self):
-        self.proc.send_signal(signal.SIGINT)
 
     def close(self):
         if self.proc.poll() is None:

@@ -71,6 +71,13 @@ class Loop(CopyTestCase):
         self.assertOutput(result, PROMPT + b"\r\n       1 File(s) copied\r\r\n" + PROMPT, 0)
         self.assertEqual(self.read("b"), b"data")
 
+    @needs_copy
+    def test_line_input_and_the_device_con_share_standard_input(self):
+        # The line input reads ahead; what it read beyond its line is con's.
+        result = self.run_copy(stdin=b"con x\nhello\nworld")
+        self.assertOutput(result, PROMPT + b"\r\n       1 File(s) copied\r\r\n" + PROMPT, 0)
+        self.assertEqual(self.read("x"), b"hello\nworld\x1a")
+
     def test_a_closed_output_pipe_is_not_a_crash(self):
         # The reader is gone before the program writes its prompt and messages.
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}

@@ -93,6 +93,15 @@ class BreakKey(TerminalTestCase):
         self.assertScreen(s, b"A (Y/N) ? ^C\r\n", 1)
         self.assertFalse(os.path.exists(self.path("b")))
 
+    def test_a_fatal_signal_while_reading_puts_the_terminal_back(self):
+        for sig in [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
+            with self.subTest(signal=sig.name):
+                s = self.session()
+                s.expect(PROMPT)
+                s.wait_reading()
+                s.proc.send_signal(sig)
+                self.assertScreen(s, PROMPT, -sig)
+
     def test_sigint_ends_a_read_from_a_pipe(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
         proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
