@@ -30,6 +30,7 @@ constexpr int kMaxOpen = 20;
 constexpr int kHandleSlots = kFirstHandle + kMaxOpen;
 constexpr size_t kLineTaken = 125;
 constexpr int kLinkDepth = 16;
+constexpr uint64_t kDiskBytes = 64u << 20;  // the most one file may hold
 
 struct Node {
     bool directory = false;
@@ -441,8 +442,10 @@ void set_predefined_handles() {
 
 void console_put(const std::string& bytes) {
     for (char c : bytes) {
-        if (c == '\r' || c == '\n') {
+        if (c == '\r') {
             machine.console_column = 0;
+        } else if (c == '\n') {
+            // A line feed moves down and keeps the column.
         } else if (c == '\b') {
             if (machine.console_column > 0) --machine.console_column;
         } else if (c == '\t') {
@@ -1144,6 +1147,10 @@ Answer write(uint16_t number, const void* buffer, uint16_t count) {
         n = static_cast<uint16_t>(std::min<uint32_t>(n, room->second));
         room->second -= n;
     }
+    // A write far beyond any file this disk could hold finds it full.
+    const uint64_t end = static_cast<uint64_t>(handle->position) + n;
+    if (end > kDiskBytes)
+        n = static_cast<uint16_t>(kDiskBytes - std::min<uint64_t>(kDiskBytes, handle->position));
     if (n == 0) return success(0);
     if (node.bytes.size() < handle->position + n) node.bytes.resize(handle->position + n, '\0');
     std::memcpy(node.bytes.data() + handle->position, bytes, n);

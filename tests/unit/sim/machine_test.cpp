@@ -283,6 +283,10 @@ TEST_F(MachineTest, ReadWriteSeekAndStamps) {
     EXPECT_EQ(host::file_time(0, h.value, &time, &date).error, 0);
     EXPECT_EQ(time, 0x2222);
     EXPECT_EQ(host::seek(h.value, 0, 3, &position).error, kInvalidFunction);
+    // A write far past the end finds the disk full instead of taking all memory.
+    EXPECT_EQ(host::seek(h.value, 0xFFFFFFF0, 0, &position).error, 0);
+    EXPECT_EQ(host::write(h.value, "far", 3).value, 0);
+    EXPECT_EQ(host::seek(h.value, 6, 0, &position).error, 0);
     (void)host::close(h.value);
     // Written, so the close gave it the clock's stamp.
     EXPECT_EQ(sim::file("f")->bytes, "abXYef");
