@@ -33,7 +33,13 @@ struct Listing {
     std::unordered_map<std::string, std::set<std::string>> by_fold;
 };
 
-constexpr time_t kSettledSeconds = 1;
+// Longer than a tick of the coarsest file-time clock.
+constexpr int64_t kSettledNanoseconds = 50'000'000;
+
+int64_t age(const struct timespec& now, const struct timespec& then) {
+    return (static_cast<int64_t>(now.tv_sec) - then.tv_sec) * 1'000'000'000 +
+           (now.tv_nsec - then.tv_nsec);
+}
 
 // Bounded so that a long session over many directories cannot grow it
 // without end.
@@ -71,8 +77,8 @@ const Listing* listing_of(const std::string& dir) {
     take_stamp(listing, st);
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    listing.settled = now.tv_sec - st.st_mtim.tv_sec > kSettledSeconds &&
-                      now.tv_sec - st.st_ctim.tv_sec > kSettledSeconds;
+    listing.settled =
+        age(now, st.st_mtim) > kSettledNanoseconds && age(now, st.st_ctim) > kSettledNanoseconds;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
         listing.by_fold[folded(entry->d_name)].insert(entry->d_name);
