@@ -143,7 +143,8 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
             if (error == 0 && matches.empty() && password != std::string::npos) {
                 error = posix::gather(r.parent, r.leaf.substr(0, password), attributes, &matches);
             }
-            if (error != 0) return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
+            if (error != 0)
+                return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
         }
     }
     if (matches.empty()) return {0, kFileNotFound};
