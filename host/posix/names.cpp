@@ -147,6 +147,16 @@ std::vector<std::string> split(const std::string& s) {
     }
 }
 
+// Where the password part of a new name begins: at the first ';' followed
+// only by what a typed password can hold. A ';' before a '.', a blank, '+' or
+// ',' belongs to a name that a search found, which keeps it whole.
+size_t password_start(const std::string& leaf) {
+    for (size_t at = leaf.find(';'); at != std::string::npos; at = leaf.find(';', at + 1)) {
+        if (leaf.find_first_of(".;+, ", at + 1) == std::string::npos) return at;
+    }
+    return leaf.size();
+}
+
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -263,7 +273,7 @@ Resolved resolve(const char* name) {
             return r;
         }
     }
-    r.leaf = without_trailing_dots(last.substr(0, last.find(';')));
+    r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
         return r;

@@ -72,11 +72,22 @@ TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
         EXPECT_EQ(read_all(a.value), c.reached) << c.name;
         (void)host::close(a.value);
     }
-    const host::Answer created = host::create("y.txt;secret", 0);
-    ASSERT_EQ(created.error, 0);
-    (void)host::close(created.value);
-    EXPECT_TRUE(exists("y.txt"));
-    EXPECT_FALSE(exists("y.txt;secret"));
+    // A new name loses a password part, but not a ';' that is part of a name
+    // a search found.
+    struct Created {
+        const char* name;
+        const char* file;
+    } creates[] = {
+        {"y.txt;secret", "y.txt"}, {"n;v2;pw", "n;v2"}, {"my file;v1.txt", "my file;v1.txt"},
+        {"a+b;c,d", "a+b;c,d"},    {"dot.;pw", "dot"},
+    };
+    for (const Created& c : creates) {
+        const host::Answer a = host::create(c.name, 0);
+        ASSERT_EQ(a.error, 0) << c.name;
+        (void)host::close(a.value);
+        EXPECT_TRUE(exists(c.file)) << c.name;
+        EXPECT_EQ(host::remove(c.file).error, 0) << c.name;
+    }
 }
 
 TEST_F(PosixHost, DrivesFromTheEnvironment) {
