@@ -95,9 +95,11 @@ void track_column(const uint8_t* bytes, size_t count) {
 }
 
 // Completes partial writes; a closed pipe or other failure is given up on, and
-// an interrupted write is not retried once the break key is noted.
-void write_all(int fd, const uint8_t* bytes, size_t count) {
+// so is the rest once the break key is noted, since the program is ending. The
+// echo of the break itself still goes out unless its write is interrupted.
+void write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
     while (count > 0) {
+        if (!after_break && break_noted()) return;
         const ssize_t written = ::write(fd, bytes, count);
         if (written > 0) {
             bytes += written;
@@ -111,7 +113,7 @@ void write_all(int fd, const uint8_t* bytes, size_t count) {
 }
 
 void echo(const char* text, size_t count) {
-    write_all(echo_fd(), reinterpret_cast<const uint8_t*>(text), count);
+    write_all(echo_fd(), reinterpret_cast<const uint8_t*>(text), count, true);
     track_column(reinterpret_cast<const uint8_t*>(text), count);
 }
 
@@ -491,7 +493,7 @@ int32_t console_read(void* buffer, uint16_t count) {
 
 uint16_t console_write(const void* buffer, uint16_t count) {
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    write_all(STDOUT_FILENO, bytes, count);
+    write_all(STDOUT_FILENO, bytes, count, false);
     if (echo_fd() == STDOUT_FILENO) track_column(bytes, count);
     return count;
 }

@@ -50,6 +50,14 @@ void install(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// A signal the parent set to be ignored (nohup, a background job) stays
+// ignored.
+void install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    install(signal_number, handler, flags);
+}
+
 void install_stop_handler() {
     install(SIGTSTP, on_stop, SA_RESTART | SA_RESETHAND | SA_NODEFER);
 }
@@ -58,9 +66,9 @@ void install_stop_handler() {
 
 void install_process_signals() {
     install(SIGPIPE, SIG_IGN, 0);
-    install(SIGHUP, on_fatal, SA_RESETHAND | SA_NODEFER);
-    install(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
-    install(SIGTERM, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install_unless_ignored(SIGHUP, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install_unless_ignored(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
+    install_unless_ignored(SIGTERM, on_fatal, SA_RESETHAND | SA_NODEFER);
     install_stop_handler();
 }
 
@@ -113,7 +121,7 @@ namespace host {
 // Without SA_RESTART, so that a read that waits ends at once and the system
 // call returns to the program, which takes the break.
 void install_break_vector() {
-    posix::install(SIGINT, posix::on_break, 0);
+    posix::install_unless_ignored(SIGINT, posix::on_break, 0);
 }
 
 }  // namespace host

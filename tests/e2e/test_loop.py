@@ -2,8 +2,10 @@
 release, the command tail and the line input's limits."""
 
 import os
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import BINARY, CopyTestCase
@@ -77,6 +79,23 @@ class Loop(CopyTestCase):
         result = self.run_copy(stdin=b"con x\nhello\nworld")
         self.assertOutput(result, PROMPT + b"\r\n       1 File(s) copied\r\r\n" + PROMPT, 0)
         self.assertEqual(self.read("x"), b"hello\nworld\x1a")
+
+    def test_signals_the_parent_ignores_stay_ignored(self):
+        # As under nohup, or a background job of a shell script.
+        def ignore():
+            for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+                signal.signal(sig, signal.SIG_IGN)
+
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                cwd=self.dir, env=env, preexec_fn=ignore)
+        self.addCleanup(proc.stdout.close)
+        self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+            os.kill(proc.pid, sig)
+        time.sleep(0.1)
+        proc.stdin.close()
+        self.assertEqual((proc.wait(10), proc.stdout.read()), (0, b""))
 
     def test_a_closed_output_pipe_is_not_a_crash(self):
         # The reader is gone before the program writes its prompt and messages.
