@@ -81,6 +81,8 @@ class BreakKey(TerminalTestCase):
         s = self.session()
         s.expect(PROMPT)
         s.type(b"a b")
+        # Ctrl-C flushes what the terminal holds, so the keys must be read first.
+        s.expect(PROMPT + b"a b")
         s.type(b"\x03")
         self.assertScreen(s, PROMPT + b"a b^C\r\n", 1)
 
