@@ -10,6 +10,7 @@
 
 #include "posix/console.h"
 #include "posix/files.h"
+#include "posix/signals.h"
 #include "sys/dos.h"
 
 namespace posix {
@@ -51,7 +52,8 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
             for (;;) {
                 const ssize_t got = ::read(fd, buffer, count);
                 if (got >= 0) return static_cast<int32_t>(got);
-                if (errno != EINTR) return -dos_error(errno);
+                // A break ends the wait; the system call then takes it.
+                if (errno != EINTR || break_noted()) return -dos_error(errno);
             }
         default:
             // A printer gives nothing to read.
@@ -66,7 +68,7 @@ int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) 
     uint16_t done = 0;
     while (done < count) {
         const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EINTR && !break_noted()) continue;
         if (put == 0) return done;
         if (put < 0) return done > 0 || is_disk_full(errno) ? done : -dos_error(errno);
         done = static_cast<uint16_t>(done + put);

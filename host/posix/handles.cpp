@@ -12,6 +12,7 @@
 
 #include "posix/console.h"
 #include "posix/files.h"
+#include "posix/signals.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -89,7 +90,7 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
         const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EINTR && !break_noted()) continue;
         if (put == 0) break;
         if (put < 0) {
             if (done > 0 || is_disk_full(errno)) break;
@@ -289,7 +290,8 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
     uint16_t done = 0;
     while (done < count) {
         const ssize_t got = ::read(entry->fd, bytes + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
+        // A break ends the wait; the system call then takes it.
+        if (got < 0 && errno == EINTR && !posix::break_noted()) continue;
         if (got < 0) {
             if (done > 0) break;
             return posix::refuse(posix::dos_error(errno));
