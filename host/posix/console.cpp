@@ -70,11 +70,13 @@ uint16_t recall_length;
 uint16_t column;
 
 int echo_fd() {
+    // The terminal being read: standard output when it is that terminal (the
+    // usual case), else standard error, else the input terminal itself.
     static int fd = -1;
-    if (fd < 0)
-        fd = isatty(STDOUT_FILENO)   ? STDOUT_FILENO
-             : isatty(STDERR_FILENO) ? STDERR_FILENO
-                                     : STDIN_FILENO;
+    if (fd >= 0) return fd;
+    fd = STDIN_FILENO;
+    if (isatty(STDERR_FILENO)) fd = STDERR_FILENO;
+    if (isatty(STDOUT_FILENO)) fd = STDOUT_FILENO;
     return fd;
 }
 
@@ -282,9 +284,10 @@ class LineEditor {
                 extended_key(static_cast<uint8_t>(code));
                 continue;
             }
-            if (ch == kDelete || ch == kBackspace || ch == terminal_erase_char()) {
+            // A setting the user switched off reads as 0, which is no key of it.
+            if (ch == kDelete || ch == kBackspace || (ch != 0 && ch == terminal_erase_char())) {
                 erase_character();
-            } else if (ch == kCtrlU || ch == terminal_kill_char()) {
+            } else if (ch == kCtrlU || (ch != 0 && ch == terminal_kill_char())) {
                 erase_line();
             } else if (ch >= 0x20 || ch == kTab || ch == kEndOfFile) {
                 insert(static_cast<uint8_t>(ch));
@@ -349,9 +352,9 @@ class LineEditor {
 
     void extended_key(uint8_t code) {
         switch (code) {
-            case 0:
+            case 0:  // a lone Escape drops the line
                 erase_line();
-                break;  // a lone Escape drops the line
+                break;
             case kKeyF1:
             case kKeyRight:
                 recall_character();
