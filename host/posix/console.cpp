@@ -301,8 +301,9 @@ class LineEditor {
     Edit enter() {
         for (uint16_t i = 0; i < length_; ++i) recall[i] = text_[i];
         recall_length = length_;
-        // At the prompt the program writes the line end itself.
-        if (device_) {
+        // At the prompt the program writes the line end itself, unless its
+        // output goes elsewhere than the screen.
+        if (device_ || echo_fd() != STDOUT_FILENO) {
             echo("\r\n", 2);
         } else {
             echo("\r", 1);
