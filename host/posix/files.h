@@ -45,6 +45,8 @@ Resolved resolve(const char* name);
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
+// The search delivered this match (or none, with an empty name).
+void note_found(const std::string& parent, const std::string& name);
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);

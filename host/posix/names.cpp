@@ -41,6 +41,16 @@ int64_t age(const struct timespec& now, const struct timespec& then) {
            (now.tv_nsec - then.tv_nsec);
 }
 
+// The match the search delivered last. The program lower-cases what it
+// finds, so where "README" and "readme" lie side by side, the name it then
+// asks for reaches the one just found rather than its exact spelling.
+struct Found {
+    std::string parent;
+    std::string name;
+    std::string folded;
+};
+Found found;
+
 // Bounded so that a long session over many directories cannot grow it
 // without end.
 constexpr size_t kMaxListings = 256;
@@ -261,7 +271,14 @@ Resolved resolve(const char* name) {
         const std::string spelled = without_trailing_dots(candidate);
         if (spelled.empty()) continue;
         std::string actual;
-        const int error = lookup(r.parent, spelled, &actual, &r.st);
+        int error = ENOENT;
+        if (r.parent == found.parent && folded(spelled) == found.folded &&
+            ::stat(join(r.parent, found.name).c_str(), &r.st) == 0) {
+            actual = found.name;
+            error = 0;
+        } else {
+            error = lookup(r.parent, spelled, &actual, &r.st);
+        }
         if (error == 0) {
             r.leaf = actual;
             r.path = join(r.parent, actual);
@@ -296,6 +313,10 @@ Resolved resolve_pattern(const char* name) {
     r.exists = ::stat(join(r.parent, "").c_str(), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;
+}
+
+void note_found(const std::string& parent, const std::string& name) {
+    found = Found{parent, name, folded(name)};
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {

@@ -28,6 +28,7 @@ struct Match {
 
 struct Search {
     uint32_t generation = 0;  // 0: the slot is free
+    std::string parent;       // the Linux directory searched
     std::vector<Match> matches;
     size_t next = 0;
 };
@@ -115,6 +116,7 @@ namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
+    posix::note_found("", "");
     const posix::Resolved r = posix::resolve_pattern(pattern);
     std::vector<Match> matches;
     if (r.device != hostshared::Device::none) {
@@ -154,9 +156,11 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
+    search.parent = r.device == hostshared::Device::none ? r.parent : std::string();
     search.matches = std::move(matches);
     search.next = 1;
     posix::fill(area, slot, search.generation, search.matches[0]);
+    if (r.device == hostshared::Device::none) posix::note_found(r.parent, search.matches[0].name);
     return {0, 0};
 }
 
@@ -172,7 +176,9 @@ Answer find_next(FindData* area) {
         search = posix::Search{};
         return {0, kNoMoreFiles};
     }
-    posix::fill(area, slot, generation, search.matches[search.next++]);
+    const posix::Match& match = search.matches[search.next++];
+    posix::fill(area, slot, generation, match);
+    posix::note_found(search.parent, match.name);
     return {0, 0};
 }
 

@@ -106,6 +106,29 @@ TEST_F(PosixHost, SearchFillsTheAreaAndWorksOnASnapshot) {
     EXPECT_EQ(host::find_next(&garbage).error, kNoMoreFiles);
 }
 
+TEST_F(PosixHost, TheProgramsLowerCaseNameReachesTheMatchJustFound) {
+    write_file("README", "upper");
+    write_file("readme", "lower");
+    write_file("x/readme", "elsewhere");
+    FindData area{};
+    std::vector<std::string> reached;
+    host::Answer a = host::find_first("*", 0, &area);
+    while (a.error == 0) {
+        const std::string lowered = posix::folded(area.name);
+        for (const char* name : {lowered.c_str(), "x/readme"}) {
+            const host::Answer h = host::open(name, 0);
+            EXPECT_EQ(h.error, 0);
+            reached.push_back(read_all(h.value));
+            (void)host::close(h.value);
+        }
+        a = host::find_next(&area);
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"upper", "elsewhere", "lower", "elsewhere"}));
+    // A new search starts from the exact spelling again.
+    ASSERT_EQ(host::find_first("readme", 0, &area).error, 0);
+    EXPECT_STREQ(area.name, "readme");
+}
+
 TEST_F(PosixHost, SearchErrorsAndDevices) {
     write_file("sub/x.txt", "");
     struct Case {
