@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "posix/files.h"
 #include "sys/dos.h"
@@ -96,9 +97,18 @@ bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attribut
 }
 
 bool is_read_only(const struct stat& st) {
-    // The permission class that applies to this user, as for anyone but root.
-    if (::geteuid() == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
-    if (::getegid() == st.st_gid) return (st.st_mode & S_IWGRP) == 0;
+    // Root may write anything, so for root a file is read-only when nobody
+    // may write it; for anyone else, when the permission class that applies
+    // withholds writing.
+    const uid_t user = ::geteuid();
+    if (user == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (user == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
+    bool in_group = ::getegid() == st.st_gid;
+    const int wanted = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(wanted > 0 ? static_cast<size_t>(wanted) : 0);
+    const int count = groups.empty() ? 0 : ::getgroups(wanted, groups.data());
+    for (int i = 0; i < count && !in_group; ++i) in_group = groups[i] == st.st_gid;
+    if (in_group) return (st.st_mode & S_IWGRP) == 0;
     return (st.st_mode & S_IWOTH) == 0;
 }
 

@@ -83,6 +83,19 @@ TEST_F(PosixHost, AttributesFromModeNameAndDevice) {
     }
 }
 
+TEST_F(PosixHost, RootTakesAFileOfAnotherUserThatSomeoneMayWriteAsWritable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    write_file("theirs", "");
+    write_file("nobodys", "");
+    ASSERT_EQ(::chown(path("theirs").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chown(path("nobodys").c_str(), 1234, 1234), 0);
+    ::chmod(path("theirs").c_str(), 0644);
+    ::chmod(path("nobodys").c_str(), 0444);
+    EXPECT_EQ(host::attributes("theirs", 0, 0).value, 0x20);
+    EXPECT_EQ(host::attributes("nobodys", 0, 0).value, 0x21);
+    EXPECT_EQ(host::open("nobodys", kOpenReadWriteDenyAll).error, kAccessDenied);
+}
+
 TEST_F(PosixHost, SettingAttributesRoundTripsThroughTheExtendedAttribute) {
     write_file("f", "");
     // Read-only lives in the mode bits and works without extended attributes.
