@@ -141,15 +141,18 @@ class LinuxFiles(CopyTestCase):
         first = subprocess.Popen([BINARY, "big", "prn"], cwd=self.dir, env=env,
                                  stdout=subprocess.PIPE)
         try:
+            # The printer is full once what waits in it stops growing; the
+            # source is far longer than the pipe holds, so it is still open.
             deadline = time.time() + 20
-            while time.time() < deadline:
-                waiting = fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0")
-                # A buffer-full is in the pipe, the rest of the source is not.
-                if int.from_bytes(waiting, "little") >= 59904:
-                    break
-                time.sleep(0.05)
-            else:
-                self.fail("the first copy never filled the printer")
+            last, still = -1, 0
+            while still < 3:
+                if time.time() > deadline:
+                    self.fail("the first copy never filled the printer")
+                time.sleep(0.1)
+                waiting = int.from_bytes(
+                    fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"), "little")
+                still = still + 1 if waiting == last and waiting > 0 else 0
+                last = waiting
             self.assertOutput(self.run_copy("-b", "small", "big"),
                               b"File Sharing Conflict\r\n" + counted(0))
             self.assertEqual(self.read("big"), big)
