@@ -30,6 +30,7 @@ class PosixHost : public ::testing::Test {
         ::unsetenv("VELTRIX_DRIVES");
         ::unsetenv("VELTRIX_PRN");
         ::unsetenv("VELTRIX_AUX");
+        ::unsetenv("VELTRIX_SWITCHAR");
         posix::reload_drives();
         host::set_verify(0);
     }

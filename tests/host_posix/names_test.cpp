@@ -90,6 +90,32 @@ TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
     }
 }
 
+TEST_F(PosixHost, TheSeparatorFollowsTheSwitchCharacter) {
+    write_file("Sub/x.txt", "in sub");
+    write_file("sub\\x.txt", "one name");
+    const std::string absolute = "c:" + path("sub/x.txt");
+    std::string backslashed = absolute;
+    for (char& c : backslashed) c = c == '/' ? '\\' : c;
+    struct Case {
+        const char* switch_char;
+        const char* name;
+        const char* reached;
+    } cases[] = {
+        {"-", "sub/x.txt", "in sub"},
+        {"-", "sub\\x.txt", "one name"},  // with '-' a backslash is part of a name
+        {"/", "sub\\x.txt", "in sub"},
+        {"/", backslashed.c_str(), "in sub"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("VELTRIX_SWITCHAR", c.switch_char, 1);
+        const host::Answer a = host::open(c.name, 0);
+        ASSERT_EQ(a.error, 0) << c.name;
+        EXPECT_EQ(read_all(a.value), c.reached) << c.switch_char << " " << c.name;
+        (void)host::close(a.value);
+    }
+    ::unsetenv("VELTRIX_SWITCHAR");
+}
+
 TEST_F(PosixHost, DrivesFromTheEnvironment) {
     write_file("dd/top.txt", "top");
     write_file("dd/in/inner.txt", "inner");
