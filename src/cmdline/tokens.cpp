@@ -33,15 +33,22 @@ char* skip_name(char* at) {
     return at;
 }
 
-// A switch is its character and the one after it; a switch character at the
-// very end is stepped over alone.
-char* skip_switch(char* at) {
-    ++at;
-    if (*at != '\0') ++at;
-    return at;
+bool is_letter(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
 }
 
 }  // namespace
+
+char* skip_switch(char* at) {
+    ++at;
+    if (*at == '\0') return at;
+    // The letters of a group ('/ab') belong to the switch, as the option
+    // parser reads them; otherwise a later letter would become a name of its
+    // own, and 'x+y /ab' would write a file b.
+    if (!is_letter(*at)) return at + 1;
+    while (is_letter(*at)) ++at;
+    return at;
+}
 
 char* skip_blanks(char* at) {
     while (is_blank(*at)) ++at;

@@ -5,6 +5,9 @@
 
 [[nodiscard]] char* skip_blanks(char* at);
 void remove_blanks(char* text);
+// Steps over a switch at `at`: the switch character, then the letters of its
+// group, or the one character after it (none at the end of the text).
+char* skip_switch(char* at);
 // Stores the number of names; returns where the last name begins (the end of
 // the text when there is none). The text is not changed.
 char* count_names(char* text, uint8_t* count);

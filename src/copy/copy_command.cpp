@@ -133,14 +133,15 @@ void copy_command(char* line) {
     // /a and /b before the first name set the mode for all sources.
     at = skip_blanks(at);
     while (*at == switch_char) {
-        const char letter = at[1];
-        if (letter == 'a') cs.ascii_mode = 1;
-        if (letter == 'b') {
-            cs.ascii_mode = 0;
-            cs.binary_mode = 1;
+        char* end = skip_switch(at);
+        for (const char* letter = at + 1; letter < end; ++letter) {
+            if (*letter == 'a') cs.ascii_mode = 1;
+            if (*letter == 'b') {
+                cs.ascii_mode = 0;
+                cs.binary_mode = 1;
+            }
         }
-        at += letter == '\0' ? 1 : 2;
-        at = skip_blanks(at);
+        at = skip_blanks(end);
     }
 
     cs.dest_name = count_names(at, &w.name_count);

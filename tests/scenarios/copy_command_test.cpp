@@ -105,6 +105,11 @@ TEST_F(CopyCommand, FormsGiveTheirDestinations) {
         // The order of leading switches decides the mode.
         {" /a /b a c", "c:\\c", kA, counted(1)},
         {" /b /a a c", "c:\\c", "aa\x1A", counted(1)},
+        // A group of leading switches is read whole: no file named by its
+        // letters is copied.
+        {" /ab a c", "c:\\c", kA, counted(1)},
+        {" /ba a c", "c:\\c", "aa\x1A", counted(1)},
+        {" a+b /ab", "c:\\a", "aabb", echoed("A") + echoed("B") + counted(1)},
         {" a /a c", "c:\\c", "aa\x1A", counted(1)},
         {" a/a c", "c:\\c", "aa\x1A", counted(1)},
         // Behind the destination /a and /b only choose the closing byte.

@@ -60,6 +60,12 @@ TEST_F(CmdlineTest, CountNamesFindsTheCountAndTheLastName) {
         {'/', "a / b", 2, 4},
         {'-', "a -b c", 2, 5},
         {'-', "a /b c", 3, 5},
+        // The letters of a group belong to its switch; anything else after
+        // the switch character is stepped over alone.
+        {'/', "x+y /ab", 2, 2},
+        {'/', "a /ab b", 2, 6},
+        {'/', "a /1 b", 2, 5},
+        {'/', "a /a.txt", 2, 4},
         // A stray control character is an empty name the count steps over.
         {'/', "\x1a", 1, 0},
         {'/', "a\x1a", 2, 1},
@@ -103,6 +109,7 @@ TEST_F(CmdlineTest, NextNameCutsOneNameWithItsSwitches) {
         {'/', "", '\0', 0, ""},
         {'-', "a -b c", ' ', 5, "a -b\0c"s},
         {'-', "a /b c", ' ', 2, "a\0/b c"s},
+        {'/', "a /ab+c", '+', 6, "a /ab\0c"s},
         // A name that begins at a stray control character is empty and the
         // line ends there.
         {'/',
