@@ -1,6 +1,7 @@
 // Handles: the table, seeking, DOS dates both ways, sharing between opens
 // and between processes, the devices, verify and the errno table.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -222,6 +223,28 @@ TEST_F(PosixHost, VerifiedWritesReadBack) {
     (void)host::close(a.value);
     host::set_verify(0);
     EXPECT_EQ(read_file("v"), data + "tail");
+}
+
+TEST_F(PosixHost, AFullDiskAnswersAShortCount) {
+    fs::create_directories(path("small"));
+    if (::mount("tmpfs", path("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("small")};
+    const host::Answer a = host::create("small/fill", 0);
+    ASSERT_EQ(a.error, 0);
+    const std::string chunk(60000, 'z');
+    host::Answer w{};
+    for (int i = 0; i < 4; ++i) {
+        w = host::write(a.value, chunk.data(), static_cast<uint16_t>(chunk.size()));
+        if (w.error != 0 || w.value < chunk.size()) break;
+    }
+    EXPECT_EQ(w.error, 0);
+    EXPECT_LT(w.value, chunk.size());
+    (void)host::close(a.value);
 }
 
 TEST(ErrnoTable, NearestDosCodes) {
