@@ -10,6 +10,16 @@ BINARY = os.environ.get("COPY_BINARY") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "default", "copy")
 
 
+def counted(files):
+    """The count line that ends every command past its analysis."""
+    return b"%8d File(s) copied\r\r\n" % files
+
+
+def echoed(name):
+    """A file name echoed on a line of its own."""
+    return name.encode("latin-1") + b"\r\r\n"
+
+
 class Result:
     def __init__(self, stdout, code):
         self.stdout = stdout

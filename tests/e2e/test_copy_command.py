@@ -2,42 +2,16 @@
 worked outcomes of the walk, with '-' switches and '/' paths."""
 
 import os
-import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase
+from harness import CopyTestCase, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
 NOT_FOUND = b"File not found\r\n"
 
 
-def counted(files):
-    return b"%8d File(s) copied\r\r\n" % files
-
-
-def echoed(name):
-    return name.encode("latin-1") + b"\r\r\n"
-
-
-def copy_command_works():
-    """Whether the built binary really copies a file (the file side of the
-    host may not have landed yet)."""
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "a"), "wb") as f:
-            f.write(b"probe")
-        try:
-            subprocess.run([BINARY, "a", "b"], cwd=d, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, timeout=10)
-            with open(os.path.join(d, "b"), "rb") as f:
-                return f.read() == b"probe"
-        except (OSError, subprocess.SubprocessError):
-            return False
-
-
-needs_files = unittest.skipUnless(copy_command_works(), "the copy command does not copy files yet")
 
 
 class Refusals(CopyTestCase):
@@ -63,7 +37,6 @@ class Refusals(CopyTestCase):
                 self.assertEqual(os.stat(self.path("a")).st_mtime_ns, before.st_mtime_ns)
 
 
-@needs_files
 class Forms(CopyTestCase):
     """What each form of a line makes of its names, shown in the files."""
 
@@ -125,7 +98,6 @@ class Forms(CopyTestCase):
         self.assertFalse(os.path.exists(self.path("d")))
 
 
-@needs_files
 class Walk(CopyTestCase):
     """The worked outcomes of the walk over real directories."""
 

@@ -4,31 +4,11 @@ attributes, dates, sharing between two running copies, and the devices."""
 import fcntl
 import os
 import subprocess
-import tempfile
 import termios
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase
-
-
-def copy_works():
-    """Whether the built binary copies a file yet."""
-    if not os.path.exists(BINARY):
-        return False
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "a"), "wb") as f:
-            f.write(b"probe")
-        try:
-            subprocess.run([BINARY, "-b", "a", "b"], cwd=d, stdout=subprocess.DEVNULL,
-                           timeout=10)
-        except (OSError, subprocess.SubprocessError):
-            return False
-        try:
-            with open(os.path.join(d, "b"), "rb") as f:
-                return f.read() == b"probe"
-        except OSError:
-            return False
+from harness import BINARY, CopyTestCase, counted
 
 
 def has_user_xattrs(directory):
@@ -43,15 +23,10 @@ def has_user_xattrs(directory):
         os.unlink(probe)
 
 
-def counted(n):
-    return b"%8d File(s) copied\r\r\n" % n
-
-
 def local_time(*fields):
     return int(time.mktime(tuple(fields) + (0, 0, -1)))
 
 
-@unittest.skipUnless(copy_works(), "the copy command does not copy files yet")
 class LinuxFiles(CopyTestCase):
 
     def test_mixed_case_names(self):

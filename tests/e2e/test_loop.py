@@ -4,7 +4,6 @@ release, the command tail and the line input's limits."""
 import os
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -12,24 +11,6 @@ from harness import BINARY, CopyTestCase
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
-
-
-def copy_command_works():
-    """Whether the built binary really copies a file (the file side of the
-    host may not have landed yet)."""
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "a"), "wb") as f:
-            f.write(b"probe")
-        try:
-            subprocess.run([BINARY, "-b", "a", "b"], cwd=d, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, timeout=10)
-            with open(os.path.join(d, "b"), "rb") as f:
-                return f.read() == b"probe"
-        except (OSError, subprocess.SubprocessError):
-            return False
-
-
-needs_copy = unittest.skipUnless(copy_command_works(), "the copy command does not copy files yet")
 
 
 class Loop(CopyTestCase):
@@ -62,7 +43,6 @@ class Loop(CopyTestCase):
         self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c"), b"Command line too long\r\n", 255)
         self.assertOutput(self.run_copy("a\rb"), b"Carriage return in command line\r\n", 255)
 
-    @needs_copy
     def test_a_long_line_is_cut_to_125_characters(self):
         # Cut after 125 characters, "a b c" is "a b" with blanks, and the rest
         # of the line is dropped rather than read as the next line.
@@ -73,7 +53,6 @@ class Loop(CopyTestCase):
         self.assertOutput(result, PROMPT + b"\r\n       1 File(s) copied\r\r\n" + PROMPT, 0)
         self.assertEqual(self.read("b"), b"data")
 
-    @needs_copy
     def test_line_input_and_the_device_con_share_standard_input(self):
         # The line input reads ahead; what it read beyond its line is con's.
         result = self.run_copy(stdin=b"con x\nhello\nworld")

@@ -9,7 +9,6 @@ import unittest
 
 from harness import BINARY, CopyTestCase
 from pty_session import PtySession
-from test_loop import needs_copy
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -86,7 +85,6 @@ class BreakKey(TerminalTestCase):
         s.type(b"\x03")
         self.assertScreen(s, PROMPT + b"a b^C\r\n", 1)
 
-    @needs_copy
     def test_ctrl_c_while_a_key_is_awaited(self):
         self.write("a", b"data")
         s = self.session("-c", "a", "b")
@@ -116,7 +114,6 @@ class BreakKey(TerminalTestCase):
         self.assertEqual((proc.wait(10), proc.stdout.read()), (1, b""))
 
 
-@needs_copy
 class KeysAndDeviceInput(TerminalTestCase):
     def test_confirmation_key(self):
         # A printable key is echoed, Enter and an extended key are not; only
