@@ -1,27 +1,11 @@
 // The copy command's reading of a line: its forms, switches, refusals and the
 // limits of its name buffers, shown through the output and the files left.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "scenarios/scenario.h"
 
 namespace {
-
-std::string counted(int files) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%8d File(s) copied\r\r\n", files);
-    return line;
-}
-
-std::string echoed(const std::string& name) {
-    return name + "\r\r\n";
-}
-
-std::string bytes_of(const std::string& path) {
-    const auto file = sim::file(path);
-    return file ? file->bytes : std::string("<missing>");
-}
 
 const std::string kA = "aa\x1A!";
 const std::string kB = "bb\x1A?";

@@ -1,27 +1,11 @@
 // The copy command's walk over the files its sources match: the worked
 // outcomes, the count line, failures, the break key and the calls it makes.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "scenarios/scenario.h"
 
 namespace {
-
-std::string counted(int files) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%8d File(s) copied\r\r\n", files);
-    return line;
-}
-
-std::string echoed(const std::string& name) {
-    return name + "\r\r\n";
-}
-
-std::string bytes_of(const std::string& path) {
-    const auto file = sim::file(path);
-    return file ? file->bytes : std::string("<missing>");
-}
 
 const std::string kSelf = "File cannot be copied onto itself\r\r\n";
 const std::string kLost = "Content of destination lost before copy\r\r\n";
