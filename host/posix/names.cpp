@@ -43,7 +43,8 @@ int64_t age(const struct timespec& now, const struct timespec& then) {
 
 // The match the search delivered last. The program lower-cases what it
 // finds, so where "README" and "readme" lie side by side, the name it then
-// asks for reaches the one just found rather than its exact spelling.
+// asks for reaches the one just found rather than its exact spelling, and a
+// new file of that name, in any directory, takes the found spelling.
 struct Found {
     std::string parent;
     std::string name;
@@ -125,6 +126,38 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
         }
     }
     return ENOENT;
+}
+
+// Whether the program asks for the name the search just delivered.
+bool is_found(const std::string& spelled) {
+    return !found.name.empty() && folded(spelled) == found.folded;
+}
+
+// Whether the searched directory holds further spellings of the found name.
+bool found_has_twins() {
+    const Listing* listing = listing_of(found.parent);
+    if (listing == nullptr) return false;
+    auto names = listing->by_fold.find(found.folded);
+    return names != listing->by_fold.end() && names->second.size() > 1;
+}
+
+// Finds the found name in a directory: its own spelling first, then the
+// name as asked for, then another spelling of it, unless the found name has
+// twins beside it: those each reach their own spelling, so that copying
+// README and readme into one directory keeps both.
+int lookup_found(const std::string& dir, const std::string& spelled, std::string* actual,
+                 struct stat* st) {
+    if (::stat(join(dir, found.name).c_str(), st) == 0) {
+        *actual = found.name;
+        return 0;
+    }
+    if (errno != ENOENT) return errno;
+    const int error = lookup(dir, spelled, actual, st);
+    if (error == 0 && *actual != spelled && found_has_twins()) {
+        *st = {};
+        return ENOENT;
+    }
+    return error;
 }
 
 bool all_dots(const std::string& s) {
@@ -271,14 +304,8 @@ Resolved resolve(const char* name) {
         const std::string spelled = without_trailing_dots(candidate);
         if (spelled.empty()) continue;
         std::string actual;
-        int error = ENOENT;
-        if (r.parent == found.parent && folded(spelled) == found.folded &&
-            ::stat(join(r.parent, found.name).c_str(), &r.st) == 0) {
-            actual = found.name;
-            error = 0;
-        } else {
-            error = lookup(r.parent, spelled, &actual, &r.st);
-        }
+        const int error = is_found(spelled) ? lookup_found(r.parent, spelled, &actual, &r.st)
+                                            : lookup(r.parent, spelled, &actual, &r.st);
         if (error == 0) {
             r.leaf = actual;
             r.path = join(r.parent, actual);
@@ -290,7 +317,13 @@ Resolved resolve(const char* name) {
             return r;
         }
     }
-    r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
+    // A new file named after the found one is spelled as found, ';' and all.
+    if (is_found(without_trailing_dots(last))) {
+        r.leaf = found.name;
+    } else {
+        r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
+        if (is_found(r.leaf)) r.leaf = found.name;
+    }
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
         return r;

@@ -35,11 +35,28 @@ class LinuxFiles(CopyTestCase):
         os.mkdir(self.path("Out"))
         result = self.run_copy("docs/*.txt", "out")
         self.assertOutput(result, b"DOCS/NOTES.TXT\r\r\nDOCS/README.TXT\r\r\n" + counted(2))
-        # New files take the name as the program gives it, in the directory found.
-        self.assertEqual(sorted(os.listdir(self.path("Out"))), ["notes.txt", "readme.txt"])
-        self.assertEqual(self.read("Out/readme.txt"), b"readme")
-        self.assertOutput(self.run_copy("-b", "DOCS/README.TXT", "single"), counted(1))
+        # New files keep the spelling the search found, in the directory found.
+        self.assertEqual(sorted(os.listdir(self.path("Out"))), ["Notes.Txt", "ReadMe.TXT"])
+        self.assertEqual(self.read("Out/ReadMe.TXT"), b"readme")
+        # A name given on the command line is lower-cased with the line.
+        self.assertOutput(self.run_copy("-b", "DOCS/README.TXT", "Single"), counted(1))
         self.assertEqual(self.read("single"), b"readme")
+
+    def test_case_twins_both_arrive(self):
+        self.write("Makefile", "make")
+        self.write("README", "upper")
+        self.write("readme", "lower")
+        os.mkdir(self.path("sub"))
+        self.assertOutput(self.run_copy("*.*", "sub"),
+                          b"MAKEFILE\r\r\nREADME\r\r\nREADME\r\r\n" + counted(3))
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["Makefile", "README", "readme"])
+        self.assertEqual((self.read("sub/README"), self.read("sub/readme")), (b"upper", b"lower"))
+        # Again over the copies: each replaces its own twin.
+        self.write("README", "upper 2")
+        self.assertOutput(self.run_copy("*.*", "sub"),
+                          b"MAKEFILE\r\r\nREADME\r\r\nREADME\r\r\n" + counted(3))
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["Makefile", "README", "readme"])
+        self.assertEqual((self.read("sub/README"), self.read("sub/readme")), (b"upper 2", b"lower"))
 
     def test_mapped_second_drive(self):
         self.write("x.txt", "x")

@@ -1,5 +1,7 @@
 // Names: case-insensitive components, the deterministic choice, drives,
 // '..' at the root, passwords, a trailing '.', and the cached listings.
+#include <algorithm>
+
 #include "fixture.h"
 
 namespace {
@@ -52,6 +54,54 @@ TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
     (void)host::close(b.value);
     EXPECT_EQ(read_file("Data/Old.txt"), "");
     EXPECT_FALSE(exists("Data/old.txt"));
+}
+
+TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
+    // As the program copies a match: it lower-cases the found name, opens the
+    // source by it, and creates the destination of that name in another
+    // directory.
+    auto copy_matches = [this](const char* pattern, const std::string& to) {
+        FindData area{};
+        for (host::Answer a = host::find_first(pattern, 0, &area); a.error == 0;
+             a = host::find_next(&area)) {
+            const std::string lowered = posix::folded(area.name);
+            const uint16_t in = open_ok(lowered.c_str(), 0);
+            const std::string bytes = read_all(in);
+            (void)host::close(in);
+            const host::Answer out = host::create((to + lowered).c_str(), 0);
+            ASSERT_EQ(out.error, 0) << lowered;
+            EXPECT_EQ(host::write(out.value, bytes.data(), bytes.size()).value, bytes.size());
+            (void)host::close(out.value);
+        }
+    };
+    write_file("Makefile", "make");
+    write_file("README", "upper");
+    write_file("readme", "lower");
+    write_file("n;v2", "semicolon");
+    write_file("Notes.TXT", "notes");
+    fs::create_directories(path("out"));
+    write_file("old/notes.txt", "stale");
+    copy_matches("*", "out/");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path("out"))) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Makefile", "README", "n;v2", "readme"}));
+    EXPECT_EQ(read_file("out/README"), "upper");
+    EXPECT_EQ(read_file("out/readme"), "lower");
+    // A name spelled otherwise in the destination is replaced in its own spelling.
+    copy_matches("*.txt", "old/");
+    EXPECT_EQ(read_file("old/notes.txt"), "notes");
+    EXPECT_FALSE(exists("old/Notes.TXT"));
+    // A name the last search did not find keeps the spelling given.
+    FindData area{};
+    ASSERT_EQ(host::find_first("makefile", 0, &area).error, 0);
+    const host::Answer typed = host::create("out/notes.txt", 0);
+    ASSERT_EQ(typed.error, 0);
+    (void)host::close(typed.value);
+    EXPECT_TRUE(exists("out/notes.txt"));
+    EXPECT_FALSE(exists("out/Notes.TXT"));
 }
 
 TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
