@@ -12,8 +12,6 @@ LOST = b"Content of destination lost before copy\r\r\n"
 NOT_FOUND = b"File not found\r\n"
 
 
-
-
 class Refusals(CopyTestCase):
     """Lines refused in their analysis: one message, no count line, exit 0,
     and no file touched."""
@@ -101,10 +99,11 @@ class Forms(CopyTestCase):
 class Walk(CopyTestCase):
     """The worked outcomes of the walk over real directories."""
 
-    def test_plain_copy_keeps_the_date(self):
+    def test_plain_copy_keeps_date_and_attributes(self):
         stamp = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
         self.write("a", b"a\x1aa")
         os.utime(self.path("a"), (stamp, stamp))
+        os.chmod(self.path("a"), 0o444)
         os.mkdir(self.path("d"))
         self.assertOutput(self.run_copy("a", "b"), counted(1), 0)
         self.assertOutput(self.run_copy("a", "d"), counted(1), 0)
@@ -112,6 +111,9 @@ class Walk(CopyTestCase):
             with self.subTest(copy=copy):
                 self.assertEqual(self.read(copy), b"a\x1aa")
                 self.assertEqual(os.stat(self.path(copy)).st_mtime, stamp)
+                # Read-only, as the source is.
+                self.assertEqual(os.stat(self.path(copy)).st_mode & 0o222, 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a", "b", "d"])
 
     def test_wildcard_into_a_directory_and_onto_itself(self):
         self.write("one.txt", b"1")
@@ -124,12 +126,41 @@ class Walk(CopyTestCase):
         self.assertOutput(self.run_copy("*.txt", "c:"), echoed("ONE.TXT") + SELF + counted(0), 0)
         self.assertEqual(self.read("one.txt"), b"1")
 
-    def test_no_match(self):
-        os.mkdir(self.path("d"))
-        self.assertOutput(self.run_copy("*.xyz", "d"), echoed("*.XYZ") + NOT_FOUND + counted(0), 0)
-        self.assertEqual(os.listdir(self.path("d")), [])
+    def test_wildcard_to_a_mapped_drive(self):
+        stamp = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        self.write("one.txt", b"1\x1a1")
+        self.write("two.txt", b"2")
+        self.write("three.lst", b"3")
+        os.utime(self.path("one.txt"), (stamp, stamp))
+        os.chmod(self.path("two.txt"), 0o444)
+        os.mkdir(self.path("dd"))
+        env = {"VELTRIX_DRIVES": "d=" + self.path("dd")}
+        self.assertOutput(self.run_copy("*.txt", "d:", env=env),
+                          echoed("ONE.TXT") + echoed("TWO.TXT") + counted(2), 0)
+        self.assertEqual(sorted(os.listdir(self.path("dd"))), ["one.txt", "two.txt"])
+        self.assertEqual(self.read("dd/one.txt"), b"1\x1a1")
+        self.assertEqual(os.stat(self.path("dd/one.txt")).st_mtime, stamp)
+        self.assertEqual(os.stat(self.path("dd/two.txt")).st_mode & 0o222, 0)
 
-    def test_directory_on_another_drive_into_the_current_one(self):
+    def test_wildcard_to_a_drive_that_is_the_current_directory(self):
+        # d: reaches the very files of the working directory, as the current
+        # drive would: the first one is its own destination.
+        self.write("one.txt", b"1\x1a1")
+        self.write("two.txt", b"2")
+        env = {"VELTRIX_DRIVES": "d=" + self.dir}
+        self.assertOutput(self.run_copy("*.txt", "d:", env=env),
+                          echoed("ONE.TXT") + SELF + counted(0), 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["one.txt", "two.txt"])
+        self.assertEqual(self.read("one.txt"), b"1\x1a1")
+
+    def test_no_match(self):
+        os.mkdir(self.path("dd"))
+        env = {"VELTRIX_DRIVES": "d=" + self.path("dd")}
+        self.assertOutput(self.run_copy("*.xyz", "d:", env=env),
+                          echoed("*.XYZ") + NOT_FOUND + counted(0), 0)
+        self.assertEqual(os.listdir(self.path("dd")), [])
+
+    def test_directory_or_file_on_another_drive_into_the_current_one(self):
         self.write("elsewhere/x/a.txt", b"A")
         self.write("elsewhere/x/b.txt", b"B")
         os.mkdir(self.path("here"))
@@ -137,6 +168,43 @@ class Walk(CopyTestCase):
         self.assertOutput(self.run_copy("d:/x", env=env, cwd=self.path("here")),
                           echoed("D:/X/A.TXT") + echoed("D:/X/B.TXT") + counted(2), 0)
         self.assertEqual(sorted(os.listdir(self.path("here"))), ["a.txt", "b.txt"])
+        os.mkdir(self.path("there"))
+        self.assertOutput(self.run_copy("d:/x/a.txt", env=env, cwd=self.path("there")),
+                          counted(1), 0)
+        self.assertEqual(os.listdir(self.path("there")), ["a.txt"])
+        self.assertEqual(self.read("there/a.txt"), b"A")
+
+    def test_concatenation_takes_no_stamp(self):
+        old = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        self.write("a", b"aa\x1a!")
+        self.write("b", b"bb\x1a?")
+        for name in ("a", "b"):
+            os.utime(self.path(name), (old, old))
+        os.chmod(self.path("a"), 0o444)
+        self.assertOutput(self.run_copy("a+b", "c"), echoed("A") + echoed("B") + counted(1), 0)
+        self.assertEqual(self.read("c"), b"aabb\x1a")
+        self.assertLess(abs(os.stat(self.path("c")).st_mtime - time.time()), 60)
+        self.assertNotEqual(os.stat(self.path("c")).st_mode & 0o222, 0)
+
+    def test_append_renews_the_date_and_keeps_what_lies_beyond(self):
+        old = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        self.write("a", b"aa\x1a!!!!!!")
+        self.write("b", b"bb\x1a?")
+        os.utime(self.path("a"), (old, old))
+        self.assertOutput(self.run_copy("a+b"), echoed("A") + echoed("B") + counted(1), 0)
+        self.assertEqual(self.read("a"), b"aabb\x1a!!!!")
+        self.assertLess(abs(os.stat(self.path("a")).st_mtime - time.time()), 60)
+        self.assertEqual(self.read("b"), b"bb\x1a?")
+
+    def test_wildcard_sources_into_one_file(self):
+        self.write("n1.txt", b"t1\x1ax")
+        self.write("n2.txt", b"t2")
+        self.write("n1.lst", b"l1")
+        self.write("n2.lst", b"l2\x1ay")
+        self.assertOutput(self.run_copy("*.txt+*.lst", "x.all"),
+                          echoed("N1.TXT") + echoed("N2.TXT") + echoed("N1.LST")
+                          + echoed("N2.LST") + counted(1), 0)
+        self.assertEqual(self.read("x.all"), b"t1t2l1l2\x1a")
 
     def test_destination_repeated_as_later_source(self):
         self.write("a", b"old a")
@@ -169,6 +237,7 @@ class Walk(CopyTestCase):
         result = self.run_copy("con", "x", stdin=b"typed\r\n\x1aafter")
         self.assertOutput(result, counted(1), 0)
         self.assertEqual(self.read("x"), b"typed\r\n\x1a")
+        self.assertLess(abs(os.stat(self.path("x")).st_mtime - time.time()), 60)
         self.assertOutput(self.run_copy("-b", "con", "y", stdin=b"typed\x1a"),
                           b"Cannot do binary reads from a device\r\r\n" + counted(0), 0)
         self.assertFalse(os.path.exists(self.path("y")))
