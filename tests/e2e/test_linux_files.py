@@ -79,22 +79,30 @@ class LinuxFiles(CopyTestCase):
                           b".PROFILE\r\r\nPLAIN\r\r\n" + counted(2))
         self.assertEqual(self.read("out/.profile"), b"dot")
 
-    def test_dos_attributes_carried_over(self):
+    def test_dos_attributes_round_trip(self):
         if not has_user_xattrs(self.dir):
             self.skipTest("no user extended attributes here")
-        self.write("h.txt", "hidden")
-        os.setxattr(self.path("h.txt"), "user.DOSATTRIB", b"0x22")
-        # A file server's record, version 4: the system bit.
-        self.write("s.txt", "system")
-        os.setxattr(self.path("s.txt"), "user.DOSATTRIB",
-                    b"\0\0\4\0\4\0\0\0\x11\0\0\0\x24\0\0\0" + bytes(16))
+        forms = [
+            ("h.txt", b"0x22", b"0x22"),  # the hexadecimal text: hidden
+            # A file server's record, version 4, after an empty text: system.
+            ("s.txt", b"\0\0\4\0\4\0\0\0\x11\0\0\0\x24\0\0\0" + bytes(16), b"0x24"),
+            # A version 3 record after a text; the record is the fuller account.
+            ("t.txt", b"0x20\0\0\3\0\3\0\0\0\1\0\0\0\x26\0\0\0" + bytes(8), b"0x26"),
+        ]
         os.mkdir(self.path("out"))
-        # Hidden and system files are not found without -s, even by name.
-        self.assertOutput(self.run_copy("h.txt", "out"), b"File not found\r\n" + counted(0))
-        self.assertOutput(self.run_copy("-s", "h.txt", "out"), counted(1))
-        self.assertEqual(os.getxattr(self.path("out/h.txt"), "user.DOSATTRIB"), b"0x22")
-        self.assertOutput(self.run_copy("-s", "s.txt", "out"), counted(1))
-        self.assertEqual(os.getxattr(self.path("out/s.txt"), "user.DOSATTRIB"), b"0x24")
+        os.mkdir(self.path("back"))
+        for name, value, text in forms:
+            with self.subTest(name=name):
+                self.write(name, name)
+                os.setxattr(self.path(name), "user.DOSATTRIB", value)
+                # Hidden and system files are not found without -s, even by name.
+                self.assertOutput(self.run_copy(name, "out"), b"File not found\r\n" + counted(0))
+                self.assertOutput(self.run_copy("-s", name, "out"), counted(1))
+                self.assertEqual(os.getxattr(self.path("out/" + name), "user.DOSATTRIB"), text)
+                # What the copy wrote reads back as the same bits.
+                self.assertOutput(self.run_copy("-s", "out/" + name, "back"), counted(1))
+                self.assertEqual(os.getxattr(self.path("back/" + name), "user.DOSATTRIB"), text)
+                self.assertEqual(self.read("back/" + name), name.encode())
 
     def test_read_only_copies(self):
         self.write("ro", "locked")
@@ -170,9 +178,43 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(self.run_copy("nul", "empty"), counted(1))
         self.assertEqual(self.read("empty"), b"\x1a")
 
-    def test_printer_without_a_file_is_refused(self):
+    def test_printer_and_serial_line(self):
+        self.write("a", "first\r\n")
+        self.write("b", "second\r\n")
+        self.write("line", "from the line\r\n\x1aafter the end")
+        env = {"VELTRIX_PRN": self.path("printer"), "VELTRIX_AUX": self.path("line")}
+        # The printer file is made and then appended to, under either name.
+        self.assertOutput(self.run_copy("a", "prn", env=env), counted(1))
+        self.assertOutput(self.run_copy("b", "lpt1:", env=env), counted(1))
+        self.assertEqual(self.read("printer"), b"first\r\nsecond\r\n")
+        # The serial line reads in ASCII mode, to its end-of-file character.
+        self.assertOutput(self.run_copy("aux", "got", env=env), counted(1))
+        self.assertEqual(self.read("got"), b"from the line\r\n\x1a")
+        self.assertOutput(self.run_copy("a", "com1", env=env), counted(1))
+        self.assertEqual(self.read("line"), b"from the line\r\n\x1aafter the endfirst\r\n")
+
+    def test_devices_not_set_up_are_refused(self):
         self.write("a", "data")
-        self.assertOutput(self.run_copy("a", "prn"), b"Access denied\r\n" + counted(0))
+        for args in (("a", "prn"), ("a", "lpt1"), ("a", "aux"), ("a", "com1"), ("aux", "x")):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args), b"Access denied\r\n" + counted(0))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
+
+    def test_password_parts(self):
+        self.write("x.txt", "x")
+        self.write("a;b", "kept")
+        os.mkdir(self.path("out"))
+        # The part from the ';' is dropped from a source, a pattern and a new name.
+        self.assertOutput(self.run_copy("x.txt;pw", "y.txt"), counted(1))
+        self.assertEqual(self.read("y.txt"), b"x")
+        self.assertOutput(self.run_copy("*.txt;pw", "out"),
+                          b"X.TXT;PW\r\r\nY.TXT;PW\r\r\n" + counted(2))
+        self.assertOutput(self.run_copy("x.txt", "out/z.txt;secret"), counted(1))
+        # A file whose whole name holds the ';' is that file, and its copy keeps it.
+        self.assertOutput(self.run_copy("a;b", "out"), counted(1))
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a;b", "x.txt", "y.txt", "z.txt"])
+        self.assertEqual((self.read("out/a;b"), self.read("out/z.txt")), (b"kept", b"x"))
+        self.assertOutput(self.run_copy("missing;pw", "out"), b"File not found\r\n" + counted(0))
 
     def test_verify(self):
         data = bytes(range(256)) * 500
