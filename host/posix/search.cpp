@@ -19,7 +19,7 @@ namespace {
 
 struct Match {
     std::string name;
-    std::string order;  // the folded name, which orders the snapshot
+    std::string order;  // the name in capitals, which orders the snapshot
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
@@ -76,7 +76,11 @@ bool entry_of(const std::string& dir, const std::string& name, Match* match) {
     if (::stat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
     match->name = name;
-    match->order = folded(name);
+    // DOS names are kept in capitals, so the snapshot takes their order:
+    // '_' sorts after the letters, as it does among capitals.
+    match->order = name;
+    for (char& c : match->order)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     match->attributes = attributes_of(path, name, st);
     dos_stamp(st.st_mtim.tv_sec, &match->time, &match->date);
     match->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
