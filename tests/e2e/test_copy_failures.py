@@ -1,0 +1,182 @@
+"""Copies the built binary refuses or cannot finish: every source keeps its
+bytes and stamp, and no file appears that the command did not name."""
+
+import fcntl
+import os
+import subprocess
+import termios
+import time
+import unittest
+
+from harness import BINARY, CopyTestCase, counted, echoed
+
+SELF = b"File cannot be copied onto itself\r\r\n"
+LOST = b"Content of destination lost before copy\r\r\n"
+NOT_FOUND = b"File not found\r\n"
+DISK_FULL = b"\r\r\nDisk full\r\r\n"
+CONFLICT = b"File Sharing Conflict\r\n"
+BIG = b"0123456789abcdef" * 8000  # two buffer-fulls and more, no 0x1A
+
+
+class LoseNothing(CopyTestCase):
+    """Each test lays out files, runs commands, and compares the whole tree
+    with what it was, allowing only the files the command named to differ."""
+
+    def snapshot(self, root=None):
+        """Every file under root: its bytes, modification time and mode."""
+        root = root or self.dir
+        tree = {}
+        for directory, subdirs, files in os.walk(root):
+            for name in subdirs + files:
+                full = os.path.join(directory, name)
+                st = os.lstat(full)
+                data = None
+                if os.path.isfile(full):
+                    with open(full, "rb") as f:
+                        data = f.read()
+                tree[os.path.relpath(full, root)] = (data, st.st_mtime_ns, st.st_mode)
+        return tree
+
+    def assertTreeKept(self, before, after, changed=()):
+        """The same files as before, identical, except those in `changed`,
+        which may differ or be new."""
+        self.assertEqual(sorted(set(after) - set(changed)), sorted(set(before) - set(changed)))
+        for name, entry in before.items():
+            if name in changed or os.path.isdir(self.path(name)):
+                continue
+            with self.subTest(kept=name):
+                self.assertEqual(after[name], entry)
+
+    def check(self, args, output, changed=(), **run):
+        before = self.snapshot()
+        with self.subTest(args=args):
+            self.assertOutput(self.run_copy(*args, **run), output, 0)
+            self.assertTreeKept(before, self.snapshot(), changed)
+
+    def setUp(self):
+        super().setUp()
+        old = time.mktime((2001, 3, 7, 13, 45, 58, 0, 0, -1))
+        for name, data in (("a", b"aa\x1a!"), ("b", b"bb\x1a?"), ("big", BIG),
+                           ("one.txt", b"1"), ("two.txt", b"2")):
+            self.write(name, data)
+            os.utime(self.path(name), (old, old))
+
+    def test_self_copy(self):
+        env = {"VELTRIX_DRIVES": "d=" + self.dir}
+        self.check(["a"], SELF + counted(0))
+        self.check(["a", "a"], SELF + counted(0))
+        self.check(["a+"], SELF + counted(0))
+        # Another spelling of a file still open as the source must not
+        # truncate it.
+        self.check(["./big", "big"], SELF + counted(0))
+        self.check(["big", "d:big"], SELF + counted(0), env=env)
+        self.check(["*.txt", "d:"], echoed("ONE.TXT") + SELF + counted(0), env=env)
+
+    def test_content_lost_before_copy(self):
+        # The destination is named, so it is the one file that changes.
+        self.check(["b+a", "a"], echoed("B") + echoed("A") + LOST + counted(1), changed=["a"])
+        self.assertEqual(self.read("a"), b"bb\x1a")
+        self.check(["one.txt+*.all", "*.all"], echoed("ONE.TXT") + echoed("ONE.ALL") + LOST
+                   + counted(1), changed=["one.all"])
+        self.assertEqual(self.read("one.all"), b"1\x1a")
+
+    def test_missing_source(self):
+        os.mkdir(self.path("d"))
+        self.check(["x", "b"], NOT_FOUND + counted(0))
+        self.check(["*.xyz", "d"], echoed("*.XYZ") + NOT_FOUND + counted(0))
+        # A name in a missing directory is taken for a directory of its own.
+        self.check(["nodir/x", "c"], echoed("NODIR/X/*.*") + b"Invalid directory\r\n" + counted(0))
+        # A joined copy keeps what it had when a later source is missing.
+        self.check(["a+x", "c"], echoed("A") + echoed("X") + NOT_FOUND + counted(1),
+                   changed=["c"])
+        self.assertEqual(self.read("c"), b"aa\x1a")
+
+    def test_destination_cannot_be_created(self):
+        self.write("ro", b"locked")
+        os.chmod(self.path("ro"), 0o444)
+        denied = b"Access denied\r\n" + counted(0)
+        self.check(["a", "ro"], denied)
+        self.check(["-b", "big", "ro"], denied)
+        self.check(["a+b", "ro"], echoed("A") + denied)
+        self.check(["*.txt", "ro"], echoed("ONE.TXT") + denied)
+        self.check(["a", "nodir/b"], b"Invalid directory\r\n" + counted(0))
+        self.check(["*.txt", "nodir/"], echoed("ONE.TXT") + b"Invalid directory\r\n" + counted(0))
+
+    def test_disk_full(self):
+        mount = self.path("small")
+        os.mkdir(mount)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount],
+                              stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here: "
+                          + done.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        small = {"VELTRIX_DRIVES": "d=" + mount}
+        self.check(["-b", "big", "d:"], DISK_FULL + counted(0), env=small)
+        self.check(["a+big", "d:x"], echoed("A") + echoed("BIG") + DISK_FULL + counted(0),
+                   env=small)
+        self.write("fits.txt", b"f" * 20000)
+        self.write("huge.txt", BIG)
+        self.check(["-b", "*.txt", "d:"], echoed("FITS.TXT") + echoed("HUGE.TXT") + DISK_FULL
+                   + counted(1), changed=["small/fits.txt"], env=small)
+        self.assertEqual(self.read("small/fits.txt"), b"f" * 20000)
+        os.remove(self.path("small/fits.txt"))
+        # A file appended to on the full disk keeps what it held.
+        self.write("small/z", b"zz")
+        self.check(["-b", "z+../big"], echoed("Z") + echoed("../BIG") + DISK_FULL + counted(0),
+                   changed=["small/z"], cwd=mount)
+        self.assertEqual(self.read("small/z")[:2], b"zz")
+
+    def test_binary_device_source(self):
+        self.check(["-b", "con", "x"], b"Cannot do binary reads from a device\r\r\n" + counted(0),
+                   stdin=b"typed\x1a")
+        # From a source's /b on, binary mode: the joined copy goes on without it.
+        self.check(["a+con", "-b", "x"], echoed("A") + echoed("CON")
+                   + b"Cannot do binary reads from a device\r\r\n" + counted(1),
+                   changed=["x"], stdin=b"typed\x1a")
+        self.assertEqual(self.read("x"), b"aa")
+
+    def test_declined_file(self):
+        self.check(["a", "b", "-c"], b"A (Y/N) ? n\r\n" + counted(0), stdin=b"n")
+        self.check(["*.txt", "all", "-c"],
+                   b"ONE.TXT (Y/N) ? n\r\nTWO.TXT (Y/N) ? n\r\n" + counted(0), stdin=b"nn")
+        self.check(["-b", "big", "c", "-c"], b"BIG (Y/N) ? \r\n" + counted(0), stdin=b"\r")
+
+    def test_sharing_conflict(self):
+        # A first copy that stalls on a full printer holds big open as its
+        # source, deny-write, as another user's copy would.
+        fifo = self.path("printer")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env["VELTRIX_PRN"] = fifo
+        first = subprocess.Popen([BINARY, "-b", "big", "prn"], cwd=self.dir, env=env,
+                                 stdout=subprocess.PIPE)
+        try:
+            self.wait_until_printer_full(reader)
+            self.check(["-b", "a", "big"], CONFLICT + counted(0))
+            # Appending to it: the renewed stamp and the open are both refused.
+            self.check(["big+a"], echoed("BIG") + CONFLICT + CONFLICT + counted(0))
+        finally:
+            os.set_blocking(reader, True)
+            while os.read(reader, 65536):
+                pass
+            os.close(reader)
+            out, _ = first.communicate(timeout=30)
+        self.assertEqual((out, first.returncode), (counted(1), 0))
+        self.assertEqual(self.read("big"), BIG)
+
+    def wait_until_printer_full(self, reader):
+        deadline = time.time() + 20
+        last, still = -1, 0
+        while still < 3:
+            if time.time() > deadline:
+                self.fail("the first copy never filled the printer")
+            time.sleep(0.1)
+            waiting = int.from_bytes(fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"), "little")
+            still = still + 1 if waiting == last and waiting > 0 else 0
+            last = waiting
+
+
+if __name__ == "__main__":
+    unittest.main()
