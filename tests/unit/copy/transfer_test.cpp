@@ -349,6 +349,9 @@ TEST_F(Transfer, AFailedReopenOrMoveFailsTheDestination) {
     }
 }
 
+// Two buffer-fulls and a part of an existing file.
+const std::string kLongLog(2u * 59904 + 10, 'o');
+
 TEST_F(Transfer, AppendingStartsAtTheFirstEndOfFileOrAtTheEnd) {
     const struct {
         const char* what;
@@ -361,6 +364,8 @@ TEST_F(Transfer, AppendingStartsAtTheFirstEndOfFileOrAtTheEnd) {
         {"ASCII, over the first 0x1A", std::string("old\x1Ajunk\x1A", 9), 1,
          std::string("oldnew\x1Ak\x1A", 9)},
         {"binary: at the end", std::string("old\x1A", 4), 0, std::string("old\x1Anew", 7)},
+        // The scan takes several buffer-fulls and the position passes 64 KB.
+        {"ASCII, a 0x1A beyond 64 KB", kLongLog + "\x1Atail", 1, kLongLog + "new\x1Al"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
