@@ -47,6 +47,10 @@ Resolved resolve(const char* name);
 Resolved resolve_pattern(const char* name);
 // The search delivered this match (or none, with an empty name).
 void note_found(const std::string& parent, const std::string& name);
+// A file to be created for the match just found, where that match has twins
+// (README beside readme), takes exactly the match's spelling rather than
+// replace the copy of a twin; `r` is changed to that new file.
+void respell_for_found_twin(Resolved* r);
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);

@@ -169,10 +169,11 @@ using posix::Sharing;
 Answer create(const char* name, uint16_t attributes) {
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
-    const posix::Resolved r = posix::resolve(name);
+    posix::Resolved r = posix::resolve(name);
     if (r.device != Device::none)
         return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
+    posix::respell_for_found_twin(&r);
     struct stat link {};
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     // A dangling link would create a file somewhere the name does not say.

@@ -352,6 +352,14 @@ void note_found(const std::string& parent, const std::string& name) {
     found = Found{parent, name, folded(name)};
 }
 
+void respell_for_found_twin(Resolved* r) {
+    if (!r->exists || r->leaf == found.name || !is_found(r->leaf) || !found_has_twins()) return;
+    r->leaf = found.name;
+    r->path = join(r->parent, r->leaf);
+    r->exists = false;
+    r->st = {};
+}
+
 void note_created(const std::string& parent, const std::string& leaf) {
     auto found = listings.find(parent);
     if (found == listings.end()) return;

@@ -46,7 +46,8 @@ class LinuxFiles(CopyTestCase):
         self.write("Makefile", "make")
         self.write("README", "upper")
         self.write("readme", "lower")
-        os.mkdir(self.path("sub"))
+        # An earlier copy under the spelling the program asks for is one twin's only.
+        self.write("sub/readme", "stale")
         self.assertOutput(self.run_copy("*.*", "sub"),
                           b"MAKEFILE\r\r\nREADME\r\r\nREADME\r\r\n" + counted(3))
         self.assertEqual(sorted(os.listdir(self.path("sub"))), ["Makefile", "README", "readme"])

@@ -79,7 +79,9 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     write_file("readme", "lower");
     write_file("n;v2", "semicolon");
     write_file("Notes.TXT", "notes");
-    fs::create_directories(path("out"));
+    // An earlier copy of one twin under the spelling the program asks for
+    // takes only that twin.
+    write_file("out/readme", "stale");
     write_file("old/notes.txt", "stale");
     copy_matches("*", "out/");
     std::vector<std::string> names;
