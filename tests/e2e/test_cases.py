@@ -10,7 +10,9 @@ import unittest
 
 from harness import CopyTestCase, counted
 
-CASES_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases")
+# COPY_CASES names another folder of cases, to try new ones out.
+CASES_DIR = os.environ.get("COPY_CASES") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "cases")
 
 # 1999-01-01 00:00:00, the date of every fixture file; the binary runs in UTC
 # so that this is also its DOS date.
@@ -215,21 +217,26 @@ class CommandCases(CopyTestCase):
             os.chmod(full, 0o444)
 
     def tree(self):
+        """Every name under the directory, as DOS sees names: without regard
+        to case (the Linux host may keep a found spelling the other lacks)."""
+        self.spelled = {}
         found = {}
         for top, dirs, files in os.walk(self.dir):
             rel = os.path.relpath(top, self.dir)
-            for name in dirs:
-                found[os.path.normpath(os.path.join(rel, name))] = True
-            for name in files:
-                found[os.path.normpath(os.path.join(rel, name))] = False
+            for names, directory in ((dirs, True), (files, False)):
+                for name in names:
+                    path = os.path.normpath(os.path.join(rel, name))
+                    self.spelled[path.lower()] = path
+                    found[path.lower()] = directory
         return found
 
     def check_file(self, entry, what):
-        full = self.path(entry.name)
+        full = self.path(self.spelled.get(entry.name.lower(), entry.name))
         if not os.path.isfile(full):
             return
         st = os.stat(full)
-        self.assertEqual(self.read(entry.name), entry.data, "%s %s" % (what, entry.name))
+        with open(full, "rb") as f:
+            self.assertEqual(f.read(), entry.data, "%s %s" % (what, entry.name))
         read_only = not st.st_mode & stat.S_IWUSR
         hidden = os.path.basename(full).startswith(".") or bool(dos_attributes(full) & 0x02)
         self.assertEqual((read_only, hidden), (entry.read_only, entry.hidden),
@@ -250,15 +257,15 @@ class CommandCases(CopyTestCase):
         expected = {}
         unchanged = {}
         for entry in case.setup:
-            expected[entry.name] = entry.directory
+            expected[entry.name.lower()] = entry.directory
             if not entry.directory:
-                unchanged[entry.name] = entry
+                unchanged[entry.name.lower()] = entry
         for entry in case.after:
-            expected[entry.name] = False
-            unchanged.pop(entry.name, None)
+            expected[entry.name.lower()] = False
+            unchanged.pop(entry.name.lower(), None)
         for name in case.absent:
-            expected.pop(name, None)
-            unchanged.pop(name, None)
+            expected.pop(name.lower(), None)
+            unchanged.pop(name.lower(), None)
         self.assertEqual(self.tree(), expected)
         for entry in unchanged.values():
             entry.date = "same"

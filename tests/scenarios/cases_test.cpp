@@ -225,7 +225,10 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
 
 std::vector<Case> load_cases() {
     std::vector<std::filesystem::path> files;
-    for (const auto& item : std::filesystem::directory_iterator(COPY_CASES_DIR))
+    // COPY_CASES names another folder of cases, to try new ones out.
+    const char* folder = std::getenv("COPY_CASES");
+    for (const auto& item :
+         std::filesystem::directory_iterator(folder != nullptr ? folder : COPY_CASES_DIR))
         if (item.path().extension() == ".cases") files.push_back(item.path());
     std::sort(files.begin(), files.end());
     std::vector<Case> cases;
@@ -237,12 +240,19 @@ std::string dos_path(const std::string& name) {
     return "c:/" + name;
 }
 
+// Names as DOS compares them: without regard to case, since the Linux host
+// may keep a spelling found on its disk.
+std::string folded(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 // Every file and directory under the root, relative, with '/'.
 void walk(const std::string& relative, std::map<std::string, bool>& tree) {
     for (const std::string& name : sim::list_dir(dos_path(relative))) {
         const std::string child = relative.empty() ? name : relative + "/" + name;
         const bool directory = !sim::file(dos_path(child));
-        tree[child] = directory;
+        tree[folded(child)] = directory;
         if (directory) walk(child, tree);
     }
 }
@@ -284,16 +294,16 @@ TEST_P(CommandCase, RunsOnTheSimulatedMachine) {
     std::map<std::string, bool> expected;
     std::map<std::string, const Entry*> unchanged;
     for (const Entry& entry : c.setup) {
-        expected[entry.name] = entry.directory;
-        if (!entry.directory) unchanged[entry.name] = &entry;
+        expected[folded(entry.name)] = entry.directory;
+        if (!entry.directory) unchanged[folded(entry.name)] = &entry;
     }
     for (const Entry& entry : c.after) {
-        expected[entry.name] = false;
-        unchanged.erase(entry.name);
+        expected[folded(entry.name)] = false;
+        unchanged.erase(folded(entry.name));
     }
     for (const std::string& name : c.absent) {
-        expected.erase(name);
-        unchanged.erase(name);
+        expected.erase(folded(name));
+        unchanged.erase(folded(name));
     }
     std::map<std::string, bool> tree;
     walk("", tree);
