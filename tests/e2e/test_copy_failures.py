@@ -127,6 +127,13 @@ class LoseNothing(CopyTestCase):
                    changed=["small/z"], cwd=mount)
         self.assertEqual(self.read("small/z")[:2], b"zz")
 
+    def test_stamp_that_cannot_be_renewed(self):
+        self.write("ro.txt", b"locked")
+        os.chmod(self.path("ro.txt"), 0o444)
+        self.check(["*.txt+,,"], echoed("ONE.TXT") + echoed("RO.TXT") + b"Access denied\r\n"
+                   + echoed("TWO.TXT") + counted(2), changed=["one.txt", "two.txt"])
+        self.assertEqual((self.read("one.txt"), self.read("two.txt")), (b"1", b"2"))
+
     def test_binary_device_source(self):
         self.check(["-b", "con", "x"], b"Cannot do binary reads from a device\r\r\n" + counted(0),
                    stdin=b"typed\x1a")

@@ -154,5 +154,13 @@ class ReadFailures(CopyTestCase):
         self.assertEqual(self.read("c"), b"kept")
 
 
+    def test_walk_goes_on_past_unreadable_files(self):
+        os.mkdir(self.path("out"))
+        self.assertOutput(self.run_copy("media/*.*", "out"),
+                          b"MEDIA/BAD\r\r\n" + MEDIA_ERROR + b"MEDIA/BIG\r\r\n" + MEDIA_ERROR
+                          + counted(1))
+        self.assertEqual(os.listdir(self.path("out")), ["big"])
+        self.assertEqual(self.read("out/big"), self.big[:CHUNK])
+
 if __name__ == "__main__":
     unittest.main()
