@@ -158,8 +158,9 @@ def load_cases():
                 (c.after if after else c.setup).append(parse_file(line, at, where, after))
             elif word == "dir" and not after:
                 c.setup.append(Entry(next_word(line, at)[0], directory=True))
-            elif word == "input" and not after:
-                c.input = parse_bytes(line, at, where)[0]
+            elif word in ("input", "keys") and not after:
+                # Both reach the binary through its standard input.
+                c.input += parse_bytes(line, at, where)[0]
             elif word == "tail" and not after:
                 rest = line[at:].lstrip(" ")
                 c.tail = (parse_bytes(rest, 0, where)[0] if rest.startswith('"')

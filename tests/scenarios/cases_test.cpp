@@ -46,6 +46,8 @@ struct Case {
     std::vector<Entry> setup;
     std::string input;
     bool has_input = false;
+    std::string keys;
+    bool has_keys = false;
     std::string tail;
     bool has_tail = false;
     std::string output;
@@ -201,6 +203,9 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
         } else if (word == "input" && !c.has_tail) {
             c.input = parse_bytes(line, at, where);
             c.has_input = true;
+        } else if (word == "keys" && !c.has_tail) {
+            c.keys = parse_bytes(line, at, where);
+            c.has_keys = true;
         } else if (word == "tail" && !c.has_tail) {
             while (at < line.size() && line[at] == ' ') ++at;
             c.tail = line[at] == '"' ? parse_bytes(line, at, where) : line.substr(at);
@@ -285,6 +290,7 @@ TEST_P(CommandCase, RunsOnTheSimulatedMachine) {
         sim::put_file(dos_path(entry.name), entry.bytes, attributes, kFixtureDate, kFixtureTime);
     }
     if (c.has_input) sim::script_console_input(c.input);
+    if (c.has_keys) sim::script_keys(c.keys);
 
     const sim::Run run = sim::run(" " + c.tail);
     expect_bytes(run.output, c.output);
