@@ -195,6 +195,10 @@ class Walk(CopyTestCase):
         self.assertEqual(self.read("a"), b"aabb\x1a!!!!")
         self.assertLess(abs(os.stat(self.path("a")).st_mtime - time.time()), 60)
         self.assertEqual(self.read("b"), b"bb\x1a?")
+        # Without a 0x1A the new text goes at the end.
+        self.write("p", b"pp")
+        self.assertOutput(self.run_copy("p+b"), echoed("P") + echoed("B") + counted(1), 0)
+        self.assertEqual(self.read("p"), b"ppbb\x1a")
 
     def test_wildcard_sources_into_one_file(self):
         self.write("n1.txt", b"t1\x1ax")
