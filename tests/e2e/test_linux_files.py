@@ -224,10 +224,13 @@ class LinuxFiles(CopyTestCase):
         self.assertEqual(self.read("b"), data)
 
     def test_con_through_a_pipe(self):
-        result = self.run_copy("con", "typed", stdin=b"line one\r\nline two\x1aafter")
-        self.assertOutput(result, counted(1))
-        self.assertEqual(self.read("typed"), b"line one\r\nline two\x1a")
-
+        # The bytes up to a Ctrl-Z, or to the end of the input, then one Ctrl-Z.
+        for typed, kept in ((b"line one\r\nline two\x1aafter", b"line one\r\nline two\x1a"),
+                            (b"no end mark\n", b"no end mark\n\x1a"),
+                            (b"", b"\x1a")):
+            with self.subTest(typed=typed):
+                self.assertOutput(self.run_copy("con", "typed", stdin=typed), counted(1))
+                self.assertEqual(self.read("typed"), kept)
 
 if __name__ == "__main__":
     unittest.main()
