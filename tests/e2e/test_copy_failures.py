@@ -69,6 +69,8 @@ class LoseNothing(CopyTestCase):
         # Another spelling of a file still open as the source must not
         # truncate it.
         self.check(["./big", "big"], SELF + counted(0))
+        os.symlink("big", self.path("alias"))
+        self.check(["-b", "big", "alias"], SELF + counted(0))
         self.check(["big", "d:big"], SELF + counted(0), env=env)
         self.check(["*.txt", "d:"], echoed("ONE.TXT") + SELF + counted(0), env=env)
 
