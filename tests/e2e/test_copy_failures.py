@@ -123,6 +123,13 @@ class LoseNothing(CopyTestCase):
                    + counted(1), changed=["small/fits.txt"], env=small)
         self.assertEqual(self.read("small/fits.txt"), b"f" * 20000)
         os.remove(self.path("small/fits.txt"))
+        # At the prompt, the command after a full disk still appends to its
+        # destination.
+        prompt = b"Copy:- "
+        self.check([], prompt + b"\r\n" + DISK_FULL + counted(0) + prompt + b"\r\n"
+                   + echoed("A") + echoed("B") + counted(1) + prompt, changed=["a"],
+                   stdin=b"-b big d:\na+b\n", env=small)
+        self.assertEqual(self.read("a"), b"aabb\x1a")
         # A file appended to on the full disk keeps what it held.
         self.write("small/z", b"zz")
         self.check(["-b", "z+../big"], echoed("Z") + echoed("../BIG") + DISK_FULL + counted(0),
