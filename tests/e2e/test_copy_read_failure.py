@@ -72,7 +72,10 @@ class FailingMedia:
             body = request[IN_HEADER.size:]
             if opcode in (FORGET, BATCH_FORGET, INTERRUPT):
                 continue
-            error, payload = self.answer(opcode, node, body)
+            try:
+                error, payload = self.answer(opcode, node, body)
+            except Exception:  # a request this filesystem does not expect
+                error, payload = EIO, b""
             try:
                 self.reply(unique, error, payload)
             except OSError:
