@@ -3,12 +3,14 @@
 // leaves alone every file the input does not mention.
 //
 // The first byte chooses the switch character (bit 0), a session instead of
-// a tail (bit 1) and whether every confirmation is answered yes (bit 2); the
+// a tail (bit 1), whether every confirmation is answered yes (bit 2) and
+// whether a fault is injected (bit 3: the next two bytes choose it); the
 // rest is the tail, or the session's lines separated by LF.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,30 @@ const Fixture kFiles[] = {
     {"\\w\\hh.h", "in a directory", 0x20},
     {"\\w\\deep\\mm", "deeper", 0x20},
 };
+
+// The calls a fault may hit, and the errors it answers with.
+const sim::Call kFaultCalls[] = {
+    sim::Call::create,    sim::Call::open,      sim::Call::close,      sim::Call::read,
+    sim::Call::write,     sim::Call::seek,      sim::Call::attributes, sim::Call::find_first,
+    sim::Call::find_next, sim::Call::file_time, sim::Call::true_name,  sim::Call::remove,
+};
+const uint8_t kFaultErrors[] = {2, 3, 4, 5, 6, 0x1F, 32};
+
+// Byte `kind` picks the call, or a full disk, or a read that fails in a
+// file; byte `when` picks which call (or how many bytes) and the error.
+void inject_fault(uint8_t kind, uint8_t when) {
+    const uint8_t error = kFaultErrors[(when >> 4) % std::size(kFaultErrors)];
+    const int nth = 1 + (when & 0x0F);
+    const size_t choice = kind % (std::size(kFaultCalls) + 2);
+    if (choice < std::size(kFaultCalls)) {
+        sim::fail_call(kFaultCalls[choice], nth, error);
+    } else if (choice == std::size(kFaultCalls)) {
+        sim::disk_fills_after('c', static_cast<uint32_t>(nth - 1) * 3);
+    } else {
+        const Fixture& file = kFiles[(when >> 4) % std::size(kFiles)];
+        sim::read_fails_at(file.path, static_cast<uint32_t>(nth - 1) % (file.bytes.size() + 1), 5);
+    }
+}
 
 void build_machine(char sw) {
     sim::reset();
@@ -76,9 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char sw = (data[0] & 1) != 0 ? '-' : '/';
     const bool session = (data[0] & 2) != 0;
     const bool say_yes = (data[0] & 4) != 0;
-    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool faulty = (data[0] & 8) != 0;
+    const size_t header = faulty ? 3 : 1;
+    if (size < header) return 0;
+    const std::string rest(reinterpret_cast<const char*>(data + header), size - header);
 
     build_machine(sw);
+    if (faulty) inject_fault(data[1], data[2]);
     if (say_yes) sim::script_keys(std::string(16, 'y'));
     std::vector<std::string> lines;
     std::string tail;
