@@ -180,8 +180,11 @@ void copy_command(char* line) {
         w.sources_end = cs.dest_name + string_length(cs.dest_name);
         cs.dest_name = final_component(cs.source_name);
     }
-    if (w.name_count == 2 && has_wildcard(cs.source_name) && !has_wildcard(cs.dest_name) &&
-        is_file_name(cs.dest_name)) {
+    // Many files into one file are joined. A directory stands for all its
+    // files as '*.*' does; copied one by one onto one name, each would
+    // replace the one before.
+    if (w.name_count == 2 && (has_wildcard(cs.source_name) || !is_file_name(cs.source_name)) &&
+        !has_wildcard(cs.dest_name) && is_file_name(cs.dest_name)) {
         cs.concatenating = 1;
     }
     w.touch_form = w.name_count >= 3 && w.first_separator == '+' && *w.scan == ',';

@@ -156,6 +156,15 @@ TEST_F(CopyCommand, WildcardIntoOneFileConcatenates) {
     }
 }
 
+// A directory copied into one file is joined like a wildcard, rather than
+// each of its files replacing the one before under the same name.
+TEST_F(CopyCommand, DirectoryIntoOneFileConcatenates) {
+    sim::put_file("c:\\sub\\t.txt", "tt");
+    expect_bytes(sim::run(" sub all").output,
+                 echoed("SUB\\S.TXT") + echoed("SUB\\T.TXT") + counted(1));
+    expect_bytes(bytes_of("c:\\all"), "sstt\x1A");
+}
+
 // The '+,,' form renews the date and time and leaves the bytes alone.
 TEST_F(CopyCommand, PlusCommaCommaRenewsTheStamp) {
     sim::set_clock(2024, 5, 6, 7, 8, 10);
