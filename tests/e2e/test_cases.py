@@ -147,7 +147,12 @@ def load_cases():
             if not word:
                 continue
             if word == "case":
-                current = Case(next_word(line, at)[0], where)
+                name = next_word(line, at)[0]
+                if not re.fullmatch(r"\w+", name, re.ASCII):
+                    raise CaseError("%s: a case is named with letters, digits and '_'" % where)
+                if any(c.name == name for c in cases):
+                    raise CaseError("%s: a second case named %s" % (where, name))
+                current = Case(name, where)
                 cases.append(current)
                 continue
             if current is None:
@@ -276,7 +281,15 @@ class CommandCases(CopyTestCase):
 
 
 def add_case_tests():
-    for case in load_cases():
+    try:
+        cases = load_cases()
+    except CaseError as error:
+        # A table that cannot be read is one failing test.
+        def test_unreadable(self, why=str(error)):
+            self.fail(why)
+        CommandCases.test_unreadable = test_unreadable
+        return
+    for case in cases:
         def test(self, case=case):
             with self.subTest(where=case.where, tail=case.tail):
                 self.run_case(case)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,11 +52,17 @@ struct Case {
     std::string output;
     std::vector<Entry> after;
     std::vector<std::string> absent;
+    std::string unreadable;  // why the table could not be read, if it could not
+};
+
+// A table that cannot be read becomes one failing case, so that the other
+// scenarios still run.
+struct BadLine {
+    std::string text;
 };
 
 [[noreturn]] void bad_line(const std::string& where, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n", where.c_str(), why.c_str());
-    std::abort();
+    throw BadLine{where + ": " + why};
 }
 
 int hex_value(char c) {
@@ -189,6 +194,11 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
             current = &cases.back();
             current->name = rest_after_word(line, at);
             current->where = where;
+            const bool named = !current->name.empty() &&
+                               std::all_of(current->name.begin(), current->name.end(), [](char ch) {
+                                   return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+                               });
+            if (!named) bad_line(where, "a case is named with letters, digits and '_'");
             continue;
         }
         if (current == nullptr) bad_line(where, "a line before the first case");
@@ -237,7 +247,25 @@ std::vector<Case> load_cases() {
         if (item.path().extension() == ".cases") files.push_back(item.path());
     std::sort(files.begin(), files.end());
     std::vector<Case> cases;
-    for (const auto& path : files) parse_file_of_cases(path, cases);
+    for (const auto& path : files) {
+        std::vector<Case> read;
+        try {
+            parse_file_of_cases(path, read);
+        } catch (const BadLine& bad) {
+            Case unreadable;
+            unreadable.name = "unreadable_" + path.stem().string();
+            unreadable.where = path.filename().string();
+            unreadable.unreadable = bad.text;
+            read.assign(1, unreadable);
+        }
+        cases.insert(cases.end(), read.begin(), read.end());
+    }
+    std::set<std::string> names;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (names.insert(cases[i].name).second) continue;
+        cases[i].unreadable = cases[i].where + ": a second case named " + cases[i].name;
+        cases[i].name = "duplicate_" + std::to_string(i);
+    }
     return cases;
 }
 
@@ -277,6 +305,7 @@ class CommandCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandCase, RunsOnTheSimulatedMachine) {
     const Case& c = GetParam();
+    ASSERT_TRUE(c.unreadable.empty()) << c.unreadable;
     SCOPED_TRACE(c.where + " tail:" + c.tail);
     sim::reset();
     sim::set_switch_char('-');
