@@ -115,6 +115,15 @@ class Walk(CopyTestCase):
                 self.assertEqual(os.stat(self.path(copy)).st_mode & 0o222, 0)
         self.assertEqual(sorted(os.listdir(self.dir)), ["a", "b", "d"])
 
+    def test_a_directory_into_one_file_is_joined(self):
+        # Each file replacing the one before under one name would leave only
+        # the last; the files are joined as '*.*' would join them.
+        self.write("sub/s.txt", b"ss")
+        self.write("sub/t.txt", b"tt")
+        self.assertOutput(self.run_copy("sub", "all"),
+                          echoed("SUB/S.TXT") + echoed("SUB/T.TXT") + counted(1), 0)
+        self.assertEqual(self.read("all"), b"sstt\x1a")
+
     def test_wildcard_into_a_directory_and_onto_itself(self):
         self.write("one.txt", b"1")
         self.write("two.txt", b"2")
