@@ -147,6 +147,8 @@ def load_cases():
             if not word:
                 continue
             if word == "case":
+                if current is not None and current.tail is None:
+                    raise CaseError("%s: the case before has no tail" % where)
                 name = next_word(line, at)[0]
                 if not re.fullmatch(r"\w+", name, re.ASCII):
                     raise CaseError("%s: a case is named with letters, digits and '_'" % where)
@@ -182,6 +184,8 @@ def load_cases():
                 c.absent.append(next_word(line, at)[0])
             else:
                 raise CaseError("%s: unexpected '%s'" % (where, word))
+        if current is not None and current.tail is None:
+            raise CaseError("%s: the case has no tail" % current.where)
     return cases
 
 

@@ -136,7 +136,7 @@ std::vector<std::string> words_of(const std::string& text) {
     return words;
 }
 
-std::string rest_after_word(const std::string& line, size_t& at) {
+std::string next_word(const std::string& line, size_t& at) {
     while (at < line.size() && line[at] == ' ') ++at;
     const size_t start = at;
     while (at < line.size() && line[at] != ' ') ++at;
@@ -146,7 +146,7 @@ std::string rest_after_word(const std::string& line, size_t& at) {
 // `file NAME BYTES FLAGS...`, before or after the tail.
 Entry parse_file(const std::string& line, size_t at, const std::string& where, bool after) {
     Entry entry;
-    entry.name = rest_after_word(line, at);
+    entry.name = next_word(line, at);
     if (entry.name.empty()) bad_line(where, "file wants a name");
     entry.bytes = parse_bytes(line, at, where);
     for (const std::string& flag : words_of(line.substr(at))) {
@@ -187,12 +187,14 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
         std::replace(line.begin(), line.end(), '\t', ' ');
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
         size_t at = 0;
-        const std::string word = rest_after_word(line, at);
+        const std::string word = next_word(line, at);
         if (word.empty()) continue;
         if (word == "case") {
+            if (current != nullptr && !current->has_tail)
+                bad_line(where, "the case before has no tail");
             cases.push_back(Case{});
             current = &cases.back();
-            current->name = rest_after_word(line, at);
+            current->name = next_word(line, at);
             current->where = where;
             const bool named = !current->name.empty() &&
                                std::all_of(current->name.begin(), current->name.end(), [](char ch) {
@@ -207,7 +209,7 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
             (c.has_tail ? c.after : c.setup).push_back(parse_file(line, at, where, c.has_tail));
         } else if (word == "dir" && !c.has_tail) {
             Entry entry;
-            entry.name = rest_after_word(line, at);
+            entry.name = next_word(line, at);
             entry.directory = true;
             c.setup.push_back(entry);
         } else if (word == "input" && !c.has_tail) {
@@ -222,20 +224,21 @@ void parse_file_of_cases(const std::filesystem::path& path, std::vector<Case>& c
             c.has_tail = true;
         } else if (word == "out" && c.has_tail) {
             size_t mark = at;
-            const std::string kind = rest_after_word(line, mark);
+            const std::string kind = next_word(line, mark);
             if (kind == "echo") {
-                c.output += rest_after_word(line, mark) + "\r\r\n";
+                c.output += next_word(line, mark) + "\r\r\n";
             } else if (kind == "count") {
-                c.output += counted(std::stoi(rest_after_word(line, mark)));
+                c.output += counted(std::stoi(next_word(line, mark)));
             } else {
                 c.output += parse_bytes(line, at, where);
             }
         } else if (word == "absent" && c.has_tail) {
-            c.absent.push_back(rest_after_word(line, at));
+            c.absent.push_back(next_word(line, at));
         } else {
             bad_line(where, "unexpected '" + word + "'");
         }
     }
+    if (current != nullptr && !current->has_tail) bad_line(current->where, "the case has no tail");
 }
 
 std::vector<Case> load_cases() {
