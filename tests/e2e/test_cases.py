@@ -240,7 +240,7 @@ class CommandCases(CopyTestCase):
                     found[path.lower()] = directory
         return found
 
-    def check_file(self, entry, what):
+    def check_file(self, entry, what, date):
         full = self.path(self.spelled.get(entry.name.lower(), entry.name))
         if not os.path.isfile(full):
             return
@@ -251,8 +251,8 @@ class CommandCases(CopyTestCase):
         hidden = os.path.basename(full).startswith(".") or bool(dos_attributes(full) & 0x02)
         self.assertEqual((read_only, hidden), (entry.read_only, entry.hidden),
                          "%s %s: read-only, hidden" % (what, entry.name))
-        if entry.date is not None:
-            self.assertEqual(int(st.st_mtime) == FIXTURE_TIME, entry.date == "same",
+        if date is not None:
+            self.assertEqual(int(st.st_mtime) == FIXTURE_TIME, date == "same",
                              "%s %s: date %d" % (what, entry.name, st.st_mtime))
 
     def run_case(self, case):
@@ -260,8 +260,8 @@ class CommandCases(CopyTestCase):
             self.skipTest("no user extended attributes here")
         for entry in case.setup:
             self.make(entry)
-        result = self.run_copy(case.tail.decode("latin-1"), stdin=case.input,
-                               env={"TZ": "UTC"})
+        # The tail goes over as its bytes, a single argument.
+        result = self.run_copy(case.tail, stdin=case.input, env={"TZ": "UTC"})
         self.assertOutput(result, case.output, 0)
 
         expected = {}
@@ -278,10 +278,9 @@ class CommandCases(CopyTestCase):
             unchanged.pop(name.lower(), None)
         self.assertEqual(self.tree(), expected)
         for entry in unchanged.values():
-            entry.date = "same"
-            self.check_file(entry, "unchanged")
+            self.check_file(entry, "unchanged", "same")
         for entry in case.after:
-            self.check_file(entry, "afterwards")
+            self.check_file(entry, "afterwards", entry.date)
 
 
 def add_case_tests():
