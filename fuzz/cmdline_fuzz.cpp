@@ -111,8 +111,11 @@ void fuzz_tokens(const std::string& text) {
     char* last = count_names(counted.get(), &count);
     check(counted.holds(last), "count_names: the last name lies outside the text");
     check(text == counted.get(), "count_names: the text changed");
-    check((count == 0) == text.empty(), "count_names: no names in a text that has some");
-    if (text.size() <= 0xFF) check(count <= text.size(), "count_names: more names than bytes");
+    // The count is 8 bits wide, enough for any line the program reads.
+    if (text.size() <= 0xFF) {
+        check((count == 0) == text.empty(), "count_names: no names in a text that has some");
+        check(count <= text.size(), "count_names: more names than bytes");
+    }
 
     // The names one by one from the front, as the copy command takes them.
     Block split(text);
@@ -135,7 +138,6 @@ void fuzz_tokens(const std::string& text) {
     }
     // On a line without control characters, as the copy command hands it
     // over, both splittings agree on the names and the last one.
-    // The count is 8 bits wide, enough for any line the program reads.
     if (!has_stray_control(text) && !has_glued_switch(text) && !text.empty() &&
         text.size() <= 0xFF) {
         check(names == count, "next_name and count_names count differently");

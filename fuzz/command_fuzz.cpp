@@ -1,6 +1,7 @@
 // Whole commands on a small simulated machine: any command tail, or a short
 // interactive session, ends with exit code 0, leaves no handle open, and
-// leaves alone every file the input does not mention.
+// leaves alone every file the input does not mention, and every read-only
+// file.
 //
 // The first byte chooses the switch character (bit 0), a session instead of
 // a tail (bit 1), whether every confirmation is answered yes (bit 2) and
@@ -42,11 +43,12 @@ const Fixture kFiles[] = {
     {"\\w\\deep\\mm", "deeper", 0x20},
 };
 
-// The calls a fault may hit, and the errors it answers with.
+// The calls a fault may hit, and the errors it answers with. A failed close
+// leaves its handle open whatever the program does, so close is not one.
 const sim::Call kFaultCalls[] = {
-    sim::Call::create,    sim::Call::open,      sim::Call::close,      sim::Call::read,
-    sim::Call::write,     sim::Call::seek,      sim::Call::attributes, sim::Call::find_first,
-    sim::Call::find_next, sim::Call::file_time, sim::Call::true_name,  sim::Call::remove,
+    sim::Call::create,    sim::Call::open,       sim::Call::read,       sim::Call::write,
+    sim::Call::seek,      sim::Call::attributes, sim::Call::find_first, sim::Call::find_next,
+    sim::Call::file_time, sim::Call::true_name,  sim::Call::remove,
 };
 const uint8_t kFaultErrors[] = {2, 3, 4, 5, 6, 0x1F, 32};
 
@@ -130,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.exit_code != 0) fault("the program ended with an exit code other than 0", input, run);
     if (sim::open_handles() != 0) fault("a handle was left open", input, run);
     for (const Fixture& f : kFiles) {
-        if (mentioned(f.path, input)) continue;
+        // A read-only file stays as it was whatever the input says.
+        const bool read_only = (f.attributes & 0x01) != 0;
+        if (!read_only && mentioned(f.path, input)) continue;
         const auto now = sim::file(f.path);
         if (!now || now->bytes != f.bytes || now->attributes != f.attributes ||
             now->date != kDate || now->time != kTime)
