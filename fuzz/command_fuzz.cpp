@@ -41,6 +41,10 @@ const Fixture kFiles[] = {
     {"\\fg.y", "system", 0x24},
     {"\\w\\hh.h", "in a directory", 0x20},
     {"\\w\\deep\\mm", "deeper", 0x20},
+    // Longer than one chunk of the transfer buffer, with an end-of-file
+    // character past the first chunk.
+    {"\\xl.dat", std::string(60000, 'x') + "\x1a" + std::string(1000, 'y'), 0x20},
+    {"a:\\pp.p", "on the first diskette", 0x20},
 };
 
 // The calls a fault may hit, and the errors it answers with. A failed close
@@ -74,6 +78,8 @@ void build_machine(char sw) {
     sim::make_dir("\\w");
     sim::make_dir("\\w\\deep");
     sim::make_dir("\\e");
+    sim::add_drive('a');
+    sim::add_drive('b');
     for (const Fixture& f : kFiles) sim::put_file(f.path, f.bytes, f.attributes, kDate, kTime);
 }
 
