@@ -258,6 +258,16 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
     return r;
 }
 
+// A device, or the directory a name lies in; false when `r` is already the
+// answer (a device or an error).
+bool resolve_parent(const char* name, Resolved* r, std::vector<std::string>* components,
+                    std::string* last, const Drive** drive) {
+    r->device = hostshared::device_of(name);
+    if (r->device != hostshared::Device::none) return false;
+    *r = resolve_directory(name, components, last, drive);
+    return r->error == 0;
+}
+
 }  // namespace
 
 std::string folded(const std::string& name) {
@@ -273,13 +283,10 @@ std::string join(const std::string& dir, const std::string& leaf) {
 
 Resolved resolve(const char* name) {
     Resolved r;
-    r.device = hostshared::device_of(name);
-    if (r.device != hostshared::Device::none) return r;
     std::vector<std::string> components;
     std::string last;
     const Drive* drive = nullptr;
-    r = resolve_directory(name, &components, &last, &drive);
-    if (r.error != 0) return r;
+    if (!resolve_parent(name, &r, &components, &last, &drive)) return r;
     if (last.empty() || last == "." || last == "..") {
         // The name is a directory itself: "", "sub/", ".", "..".
         if (last == ".." && !components.empty()) components.pop_back();
@@ -334,13 +341,10 @@ Resolved resolve(const char* name) {
 
 Resolved resolve_pattern(const char* name) {
     Resolved r;
-    r.device = hostshared::device_of(name);
-    if (r.device != hostshared::Device::none) return r;
     std::vector<std::string> components;
     std::string last;
     const Drive* drive = nullptr;
-    r = resolve_directory(name, &components, &last, &drive);
-    if (r.error != 0) return r;
+    if (!resolve_parent(name, &r, &components, &last, &drive)) return r;
     r.parent = below_root(*drive, components);
     r.leaf = last;
     r.exists = ::stat(join(r.parent, "").c_str(), &r.st) == 0;

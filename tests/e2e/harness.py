@@ -1,9 +1,13 @@
 """Runs the built copy binary on real files in a fresh temporary directory."""
 
+import contextlib
+import fcntl
 import os
 import shutil
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 BINARY = os.environ.get("COPY_BINARY") or os.path.join(
@@ -18,6 +22,25 @@ def counted(files):
 def echoed(name):
     """A file name echoed on a line of its own."""
     return name.encode("latin-1") + b"\r\r\n"
+
+
+def user_xattrs_work(directory):
+    """Whether the filesystem of `directory` keeps user extended attributes."""
+    probe = os.path.join(directory, ".xattr-probe")
+    open(probe, "wb").close()
+    try:
+        os.setxattr(probe, "user.probe", b"1")
+        return True
+    except OSError:
+        return False
+    finally:
+        os.unlink(probe)
+
+
+class Stalled:
+    """A copy held up by a full printer: its result and what the printer got."""
+    result = None
+    received = b""
 
 
 class Result:
@@ -69,3 +92,43 @@ class CopyTestCase(unittest.TestCase):
         if isinstance(expected, str):
             expected = expected.encode("latin-1")
         self.assertEqual((result.stdout, result.code), (expected, code))
+
+    @contextlib.contextmanager
+    def copy_stalled_on_printer(self, *args):
+        """Runs `copy ARGS prn` with the printer a pipe that nobody reads, and
+        yields once the pipe is full: the copy then waits with its source
+        open, as another user's copy would. Afterwards the pipe is drained
+        and the copy's result and the printer's bytes are in the Stalled."""
+        fifo = self.path("printer")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env["VELTRIX_PRN"] = fifo
+        first = subprocess.Popen([BINARY, *args, "prn"], cwd=self.dir, env=env,
+                                 stdout=subprocess.PIPE)
+        stalled = Stalled()
+        try:
+            # The pipe is full once what waits in it stops growing.
+            deadline = time.time() + 20
+            last, still = -1, 0
+            while still < 3:
+                if time.time() > deadline:
+                    self.fail("the first copy never filled the printer")
+                time.sleep(0.1)
+                waiting = int.from_bytes(
+                    fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"), "little")
+                still = still + 1 if waiting == last and waiting > 0 else 0
+                last = waiting
+            yield stalled
+        finally:
+            os.set_blocking(reader, True)
+            chunks = []
+            while True:
+                chunk = os.read(reader, 65536)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+            os.close(reader)
+            out, _ = first.communicate(timeout=30)
+            stalled.received = b"".join(chunks)
+            stalled.result = Result(out, first.returncode)

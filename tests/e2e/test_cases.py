@@ -8,7 +8,7 @@ import re
 import stat
 import unittest
 
-from harness import CopyTestCase, counted
+from harness import CopyTestCase, counted, user_xattrs_work
 
 # COPY_CASES names another folder of cases, to try new ones out.
 CASES_DIR = os.environ.get("COPY_CASES") or os.path.join(
@@ -187,18 +187,6 @@ def load_cases():
         if current is not None and current.tail is None:
             raise CaseError("%s: the case has no tail" % current.where)
     return cases
-
-
-def user_xattrs_work(directory):
-    probe = os.path.join(directory, ".xattr-probe")
-    open(probe, "wb").close()
-    try:
-        os.setxattr(probe, "user.probe", b"1")
-        return True
-    except OSError:
-        return False
-    finally:
-        os.unlink(probe)
 
 
 def dos_attributes(path):

@@ -1,14 +1,11 @@
 """Copies the built binary refuses or cannot finish: every source keeps its
 bytes and stamp, and no file appears that the command did not name."""
 
-import fcntl
 import os
 import subprocess
-import termios
 import time
-import unittest
 
-from harness import BINARY, CopyTestCase, counted, echoed
+from harness import CopyTestCase, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -161,38 +158,9 @@ class LoseNothing(CopyTestCase):
     def test_sharing_conflict(self):
         # A first copy that stalls on a full printer holds big open as its
         # source, deny-write, as another user's copy would.
-        fifo = self.path("printer")
-        os.mkfifo(fifo)
-        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
-        env["VELTRIX_PRN"] = fifo
-        first = subprocess.Popen([BINARY, "-b", "big", "prn"], cwd=self.dir, env=env,
-                                 stdout=subprocess.PIPE)
-        try:
-            self.wait_until_printer_full(reader)
+        with self.copy_stalled_on_printer("-b", "big") as first:
             self.check(["-b", "a", "big"], CONFLICT + counted(0))
             # Appending to it: the renewed stamp and the open are both refused.
             self.check(["big+a"], echoed("BIG") + CONFLICT + CONFLICT + counted(0))
-        finally:
-            os.set_blocking(reader, True)
-            while os.read(reader, 65536):
-                pass
-            os.close(reader)
-            out, _ = first.communicate(timeout=30)
-        self.assertEqual((out, first.returncode), (counted(1), 0))
+        self.assertOutput(first.result, counted(1))
         self.assertEqual(self.read("big"), BIG)
-
-    def wait_until_printer_full(self, reader):
-        deadline = time.time() + 20
-        last, still = -1, 0
-        while still < 3:
-            if time.time() > deadline:
-                self.fail("the first copy never filled the printer")
-            time.sleep(0.1)
-            waiting = int.from_bytes(fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"), "little")
-            still = still + 1 if waiting == last and waiting > 0 else 0
-            last = waiting
-
-
-if __name__ == "__main__":
-    unittest.main()

@@ -1,26 +1,11 @@
 """The Linux host's file side through the built binary: names, drives,
 attributes, dates, sharing between two running copies, and the devices."""
 
-import fcntl
 import os
-import subprocess
-import termios
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, counted
-
-
-def has_user_xattrs(directory):
-    probe = os.path.join(directory, ".xattr-probe")
-    open(probe, "wb").close()
-    try:
-        os.setxattr(probe, "user.probe", b"1")
-        return True
-    except OSError:
-        return False
-    finally:
-        os.unlink(probe)
+from harness import CopyTestCase, counted, user_xattrs_work
 
 
 def local_time(*fields):
@@ -81,7 +66,7 @@ class LinuxFiles(CopyTestCase):
         self.assertEqual(self.read("out/.profile"), b"dot")
 
     def test_dos_attributes_round_trip(self):
-        if not has_user_xattrs(self.dir):
+        if not user_xattrs_work(self.dir):
             self.skipTest("no user extended attributes here")
         forms = [
             ("h.txt", b"0x22", b"0x22"),  # the hexadecimal text: hidden
@@ -132,46 +117,17 @@ class LinuxFiles(CopyTestCase):
         big = b"0123456789abcdef\n" * 12000  # more than one buffer-full
         self.write("big", big)
         self.write("small", "small")
-        fifo = self.path("printer")
-        os.mkfifo(fifo)
-        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        env = dict(os.environ, VELTRIX_PRN=fifo)
-        for key in [k for k in env if k.startswith("VELTRIX_") and k != "VELTRIX_PRN"]:
-            del env[key]
-        # The first copy stalls on the full printer with its source open deny-write.
-        first = subprocess.Popen([BINARY, "big", "prn"], cwd=self.dir, env=env,
-                                 stdout=subprocess.PIPE)
-        try:
-            # The printer is full once what waits in it stops growing; the
-            # source is far longer than the pipe holds, so it is still open.
-            deadline = time.time() + 20
-            last, still = -1, 0
-            while still < 3:
-                if time.time() > deadline:
-                    self.fail("the first copy never filled the printer")
-                time.sleep(0.1)
-                waiting = int.from_bytes(
-                    fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"), "little")
-                still = still + 1 if waiting == last and waiting > 0 else 0
-                last = waiting
+        # The first copy stalls on the full printer with its source open
+        # deny-write; the source is far longer than the pipe holds.
+        with self.copy_stalled_on_printer("big") as first:
             self.assertOutput(self.run_copy("-b", "small", "big"),
                               b"File Sharing Conflict\r\n" + counted(0))
             self.assertEqual(self.read("big"), big)
             # Readers share the file.
             self.assertOutput(self.run_copy("-b", "big", "big2"), counted(1))
             self.assertEqual(self.read("big2"), big)
-        finally:
-            os.set_blocking(reader, True)
-            received = b""
-            while True:
-                chunk = os.read(reader, 65536)
-                if not chunk:
-                    break
-                received += chunk
-            os.close(reader)
-            out, _ = first.communicate(timeout=30)
-        self.assertEqual((out, first.returncode), (counted(1), 0))
-        self.assertEqual(received, big)
+        self.assertOutput(first.result, counted(1))
+        self.assertEqual(first.received, big)
 
     def test_nul_device(self):
         self.write("a", "data")
