@@ -1,12 +1,14 @@
 // Whole commands on a small simulated machine: any command tail, or a short
-// interactive session, ends with exit code 0, leaves no handle open, and
-// leaves alone every file the input does not mention, and every read-only
-// file.
+// interactive session, ends with exit code 0 (1 after the break key), leaves
+// no handle open (unless a break ended it), and leaves alone every file the
+// input does not mention, and every read-only file.
 //
 // The first byte chooses the switch character (bit 0), a session instead of
-// a tail (bit 1), whether every confirmation is answered yes (bit 2) and
-// whether a fault is injected (bit 3: the next two bytes choose it); the
-// rest is the tail, or the session's lines separated by LF.
+// a tail (bit 1), whether every confirmation is answered yes (bit 2),
+// whether a fault is injected (bit 3: the next two bytes choose it) and
+// whether the break key is pressed during a system call (bit 4: the next
+// byte chooses which); the rest is the tail, or the session's lines
+// separated by LF.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -111,12 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool session = (data[0] & 2) != 0;
     const bool say_yes = (data[0] & 4) != 0;
     const bool faulty = (data[0] & 8) != 0;
-    const size_t header = faulty ? 3 : 1;
+    const bool breaks = (data[0] & 16) != 0;
+    const size_t header = 1 + (faulty ? 2 : 0) + (breaks ? 1 : 0);
     if (size < header) return 0;
+    const int break_call = breaks ? 1 + data[header - 1] : 0;
     const std::string rest(reinterpret_cast<const char*>(data + header), size - header);
 
     build_machine(sw);
     if (faulty) inject_fault(data[1], data[2]);
+    if (breaks) sim::break_at_call(break_call);
     if (say_yes) sim::script_keys(std::string(16, 'y'));
     std::vector<std::string> lines;
     std::string tail;
@@ -135,8 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const sim::Run run = sim::run(tail);
     const std::string input = session ? rest : tail;
-    if (run.exit_code != 0) fault("the program ended with an exit code other than 0", input, run);
-    if (sim::open_handles() != 0) fault("a handle was left open", input, run);
+    // A break during any call but the last, the end itself, is taken.
+    const bool broken = breaks && static_cast<size_t>(break_call) < sim::calls().size();
+    if (run.exit_code != (broken ? 1 : 0)) fault("the wrong exit code", input, run);
+    // The break path closes nothing; the end of the process does.
+    if (!broken && sim::open_handles() != 0) fault("a handle was left open", input, run);
     for (const Fixture& f : kFiles) {
         // A read-only file stays as it was whatever the input says.
         const bool read_only = (f.attributes & 0x01) != 0;
