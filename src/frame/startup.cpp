@@ -59,6 +59,9 @@ void grow_transfer_buffer(uint16_t* offset, uint16_t* size) {
     host::Answer answer =
         host::resize_block(startup_record.psp_segment, startup_record.grown_paragraphs,
                            startup_record.resident_paragraphs, &memory);
+    // A break that arrived during the call is taken as the system services
+    // take one.
+    poll_break();
     if (answer.error != 0 || memory == nullptr) return;
     grown_memory = memory;
     *size = static_cast<uint16_t>(
@@ -71,6 +74,9 @@ void shrink_transfer_buffer() {
     (void)host::resize_block(startup_record.psp_segment, startup_record.resident_paragraphs,
                              startup_record.resident_paragraphs, &unused);
     grown_memory = nullptr;
+    // The end of a command from the tail follows, so a break that arrived
+    // during the call is taken now or never.
+    poll_break();
 }
 
 uint8_t* transfer_buffer_at(uint16_t offset) {
