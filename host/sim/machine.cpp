@@ -1,0 +1,135 @@
+// The machine's state, its clock and its settings.
+#include "sim/machine.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+namespace detail {
+
+Machine machine;
+std::array<uint8_t, PSP_SIZE> psp_bytes;
+alignas(16) uint8_t transfer_memory[TRANSFER_BUFFER_BYTES];
+
+std::jmp_buf* exit_point = nullptr;
+int exit_code = 0;
+
+[[noreturn]] void fail_setup(const std::string& message) {
+    throw std::invalid_argument("simulated machine: " + message);
+}
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper_string(std::string text) {
+    for (char& c : text) c = upper(c);
+    return text;
+}
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::shared_ptr<Node> new_root(char drive) {
+    auto root = std::make_shared<Node>();
+    root->directory = true;
+    root->attributes = 0x10;
+    root->drive = drive;
+    return root;
+}
+
+uint16_t clock_date() {
+    return static_cast<uint16_t>(((machine.year - 1980) << 9) | (machine.month << 5) | machine.day);
+}
+uint16_t clock_time() {
+    return static_cast<uint16_t>((machine.hour << 11) | (machine.minute << 5) |
+                                 (machine.second / 2));
+}
+
+void unpack_clock_into(DateRecord* date) {
+    date->year = machine.year;
+    date->month = machine.month;
+    date->day = machine.day;
+    // Zeller's rule shifted so that 0 is Sunday.
+    int y = machine.year, m = machine.month;
+    if (m < 3) {
+        m += 12;
+        --y;
+    }
+    const int h = (machine.day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;
+    date->day_of_week = static_cast<uint8_t>((h + 6) % 7);
+}
+
+}  // namespace detail
+
+// --- Settings ------------------------------------------------------------------
+
+void reset() {
+    drop_pending_break();
+    machine = Machine{};
+    machine.drives['C'].root = new_root('C');
+    machine.drives['C'].current = machine.drives['C'].root.get();
+    set_predefined_handles();
+    psp_bytes.fill(0);
+    exit_code = 0;
+}
+
+void set_switch_char(char ch) {
+    machine.switch_char = ch;
+}
+void set_release(uint16_t word) {
+    machine.release = word;
+    machine.release_supported = true;
+}
+void set_release_unsupported() {
+    machine.release_supported = false;
+}
+void set_current_drive(char letter) {
+    const char drive = upper(letter);
+    if (machine.drives.find(drive) == machine.drives.end())
+        fail_setup(std::string("no drive ") + drive);
+    machine.current_drive = drive;
+}
+void set_verify_flag(bool on) {
+    machine.verify = on;
+}
+bool verify_flag() {
+    return machine.verify;
+}
+void refuse_memory(bool refuse) {
+    machine.refuse_memory = refuse;
+}
+void set_clock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+               uint8_t second, uint8_t hundredths) {
+    machine.year = year;
+    machine.month = month;
+    machine.day = day;
+    machine.hour = hour;
+    machine.minute = minute;
+    machine.second = second;
+    machine.hundredths = hundredths;
+}
+
+// --- Added settings and views ---------------------------------------------------------
+
+void set_current_process(uint16_t psp_segment) {
+    machine.current_process = psp_segment;
+}
+void set_memory_top(uint16_t paragraph) {
+    machine.memory_top = paragraph;
+}
+const uint8_t* psp() {
+    return psp_bytes.data();
+}
+bool memory_grown() {
+    return machine.grown;
+}
+bool break_checking() {
+    return machine.break_checking;
+}
+bool break_vector_installed() {
+    return machine.vector_installed;
+}
+
+}  // namespace sim

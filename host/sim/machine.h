@@ -1,0 +1,202 @@
+// The simulated machine: the host calls answered from drives, handles,
+// devices, a console and a clock kept in memory, with fault injection and a
+// record of every call. This header holds the machine's state and the
+// helpers its parts share; only the simulated host's own files include it.
+#pragma once
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/startup.h"
+#include "shared/wildcard.h"
+#include "sim/sim.h"
+#include "sys/host.h"
+
+namespace sim {
+namespace detail {
+
+using hostshared::Device;
+
+constexpr int kFirstHandle = 5;
+constexpr int kMaxOpen = 20;
+constexpr int kHandleSlots = kFirstHandle + kMaxOpen;
+constexpr size_t kLineTaken = 125;
+constexpr int kLinkDepth = 16;
+constexpr uint64_t kDiskBytes = 64u << 20;  // the most one file may hold
+
+struct Node {
+    bool directory = false;
+    std::string name;  // as stored; empty for a root
+    char drive = 'C';
+    uint8_t attributes = 0x20;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    std::string bytes;
+    std::string link;  // the absolute target path when this entry is a link
+    Node* parent = nullptr;
+    std::map<std::string, std::shared_ptr<Node>> children;  // keyed by upper-case name
+    // A read reaching this offset fails.
+    bool read_fault = false;
+    uint32_t fault_offset = 0;
+    uint8_t fault_error = 0;
+};
+
+struct Drive {
+    std::shared_ptr<Node> root;
+    Node* current = nullptr;
+};
+
+enum class HandleKind : uint8_t { closed, file, device };
+
+struct Handle {
+    HandleKind kind = HandleKind::closed;
+    std::shared_ptr<Node> node;
+    Device device = Device::none;
+    std::string name;  // as opened
+    uint32_t position = 0;
+    uint8_t access = 0;  // 0 read, 1 write, 2 read/write
+    uint8_t share = 0;
+    bool written = false;
+    bool stamped_after_write = false;
+};
+
+struct Hold {
+    std::shared_ptr<Node> node;
+    uint8_t access;
+    uint8_t share;
+};
+
+struct Fault {
+    Call call;
+    int remaining;
+    uint8_t error;
+};
+
+struct FoundEntry {
+    std::string name;
+    uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+};
+
+struct Search {
+    std::vector<FoundEntry> entries;
+    size_t next = 0;
+};
+
+struct Machine {
+    std::map<char, Drive> drives;
+    char current_drive = 'C';
+    char switch_char = '/';
+    uint16_t release = 0x1460;
+    bool release_supported = true;
+    bool verify = false;
+    bool refuse_memory = false;
+    bool break_checking = false;
+    bool vector_installed = false;
+    uint16_t year = 2001;
+    uint8_t month = 3, day = 7, hour = 13, minute = 45, second = 59, hundredths = 0;
+
+    std::array<Handle, kHandleSlots> handles;
+    std::vector<Hold> holds;
+    std::vector<Search> searches;
+
+    std::vector<std::string> lines;
+    size_t next_line = 0;
+    std::string keys;
+    size_t next_key = 0;
+    std::string console_input;
+    size_t console_input_at = 0;
+    std::string aux_input;
+    size_t aux_input_at = 0;
+    bool aux_one_byte = false;
+    std::string console_output;
+    int console_column = 0;
+    std::string printer_output;
+    std::string aux_output;
+
+    std::vector<Fault> faults;
+    std::map<char, uint32_t> disk_room;  // drives that fill, and the bytes left
+    int break_countdown = 0;
+    bool break_at_key = false;
+    bool break_at_line = false;
+
+    std::vector<CallRecord> calls;
+
+    uint16_t current_process = 0;
+    uint16_t memory_top = 0x9FFF;
+    bool grown = false;
+    int left_open = 0;  // handles the last run left open at its end
+};
+
+struct Resolved {
+    uint8_t error = 0;          // 15, 3, or 0
+    Node* directory = nullptr;  // the directory that holds (or would hold) the entry
+    std::string component;  // the last component, trailing '.' dropped; empty for a directory path
+    std::shared_ptr<Node> node;  // the entry reached, links followed; null when missing
+};
+
+extern Machine machine;
+extern std::array<uint8_t, PSP_SIZE> psp_bytes;
+// The memory above the stack while the block is grown.
+alignas(16) extern uint8_t transfer_memory[TRANSFER_BUFFER_BYTES];
+
+// The run in progress, if any: host::exit returns here.
+extern std::jmp_buf* exit_point;
+extern int exit_code;
+
+// machine.cpp: setup errors, letter case and separators, new roots, the clock.
+[[noreturn]] void fail_setup(const std::string& message);
+char upper(char c);
+std::string upper_string(std::string text);
+bool is_separator(char c);
+std::shared_ptr<Node> new_root(char drive);
+uint16_t clock_date();
+uint16_t clock_time();
+void unpack_clock_into(DateRecord* date);
+
+// faults.cpp: the start and the answer of every host call.
+uint8_t begin_call(Call call, const std::string& name, uint32_t argument);
+host::Answer failure(uint8_t error);
+host::Answer success(uint16_t value);
+void drop_pending_break();
+
+// names.cpp
+Resolved resolve(const std::string& path, int depth = 0);
+std::shared_ptr<Node> follow(std::shared_ptr<Node> node, int depth);
+std::string canonical(const Node* node);
+
+// handles.cpp: handles and sharing.
+bool is_open(const Node* node);
+bool reads(uint8_t access);
+bool writes(uint8_t access);
+bool sharing_refuses(const Node* node, uint8_t access, uint8_t share);
+bool truncation_refused(const Node* node);
+Handle* handle_of(uint16_t number);
+int free_handle();
+std::string handle_name(uint16_t number);
+void set_predefined_handles();
+void release_handle(Handle& handle);
+int handles_open_now();
+
+// console.cpp: the console and the other devices.
+void console_put(const std::string& bytes);
+void echo_typed(char c);
+uint16_t device_read(Device device, uint8_t* buffer, uint16_t count);
+void device_write(Device device, const uint8_t* buffer, uint16_t count);
+host::Answer open_device(Device device, const std::string& name, uint8_t access);
+
+// run.cpp
+[[noreturn]] void end_run(int code);
+
+}  // namespace detail
+
+using namespace detail;
+
+}  // namespace sim

@@ -1,0 +1,125 @@
+// Running the program, or one routine of it, on the machine.
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frame/break.h"
+#include "frame/startup.h"
+#include "loop/copy_main.h"
+#include "sim/machine.h"
+#include "sys/sys.h"
+
+namespace sim {
+namespace detail {
+
+[[noreturn]] void end_run(int code) {
+    if (exit_point == nullptr) {
+        std::fprintf(stderr, "simulated machine: the program ended (exit code %d) outside a run\n",
+                     code);
+        std::abort();
+    }
+    exit_code = code;
+    // The end of the process closes what the program left open, as DOS does;
+    // the count stays visible to the test.
+    machine.left_open = handles_open_now();
+    for (int i = kFirstHandle; i < kHandleSlots; ++i) release_handle(machine.handles[i]);
+    set_predefined_handles();
+    drop_pending_break();
+    std::longjmp(*exit_point, 1);
+}
+
+}  // namespace detail
+
+namespace {
+
+void set_startup_record() {
+    startup_record.psp_segment = kPspSegment;
+    startup_record.resident_paragraphs =
+        static_cast<uint16_t>(kDataSegment - kPspSegment + STACK_TOP_PARAGRAPHS);
+    startup_record.grown_paragraphs =
+        static_cast<uint16_t>(kDataSegment - kPspSegment + SEGMENT_PARAGRAPHS);
+}
+
+void (*routine_to_run)() = nullptr;
+
+// The frame of a routine run as a command: it stays active while the routine
+// runs, so the resume point recorded in it is valid.
+void routine_frame() {
+    clear_program_data();
+    set_startup_record();
+    initialise_program();
+    if (save_context(&resume_point) != 0) sys_exit(1);
+    routine_to_run();
+    sys_exit(0);
+}
+
+}  // namespace
+
+// --- Running the program -----------------------------------------------------------------
+
+Run run(const std::string& tail) {
+    if (exit_point != nullptr) fail_setup("a run is already in progress");
+    psp_bytes.fill(0);
+    psp_bytes[0] = 0xCD;  // INT 20h, as DOS lays it
+    psp_bytes[1] = 0x20;
+    psp_bytes[PSP_MEMORY_TOP] = static_cast<uint8_t>(machine.memory_top & 0xFF);
+    psp_bytes[PSP_MEMORY_TOP + 1] = static_cast<uint8_t>(machine.memory_top >> 8);
+    // A DOS command line holds at most 127 characters of tail.
+    const size_t length = std::min<size_t>(tail.size(), PSP_SIZE - PSP_TAIL);
+    psp_bytes[PSP_TAIL_LENGTH] = static_cast<uint8_t>(length);
+    std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
+    if (PSP_TAIL + length < PSP_SIZE) psp_bytes[PSP_TAIL + length] = '\r';
+
+    const size_t output_start = machine.console_output.size();
+    machine.left_open = 0;
+    std::jmp_buf point;
+    exit_point = &point;
+    if (setjmp(point) == 0) program_entry(psp_bytes.data(), kPspSegment, kDataSegment);
+    exit_point = nullptr;
+    return Run{machine.console_output.substr(output_start), exit_code};
+}
+
+Run run_routine(void (*routine)()) {
+    if (exit_point != nullptr) fail_setup("a run is already in progress");
+    routine_to_run = routine;
+    const size_t output_start = machine.console_output.size();
+    machine.left_open = 0;
+    std::jmp_buf point;
+    exit_point = &point;
+    if (setjmp(point) == 0) routine_frame();
+    exit_point = nullptr;
+    return Run{machine.console_output.substr(output_start), exit_code};
+}
+
+void enter_program() {
+    machine.left_open = 0;
+    clear_program_data();
+    set_startup_record();
+    initialise_program();
+}
+
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace sim
