@@ -53,10 +53,10 @@ void load() {
     std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? real_path(buffer) : "";
     if (cwd == "/") cwd.clear();
     map_drive('c', "/", cwd);
-    const char* spec = ::getenv("VELTRIX_DRIVES");
-    if (spec == nullptr) return;
+    const char* mapping = ::getenv("VELTRIX_DRIVES");
+    if (mapping == nullptr) return;
     // Entries "x=/path" separated by ','; malformed ones are ignored.
-    std::string text = spec;
+    std::string text = mapping;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(',', start);

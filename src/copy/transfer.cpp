@@ -39,8 +39,8 @@ int16_t transfer_failed() {
     return -1;
 }
 
-// Puts the reopened destination's position at its end; a failure closes it.
-int16_t reopen_dest(char* name) {
+// Opens an existing file as the destination, deny-all; a failure is reported.
+int16_t open_existing_dest(char* name) {
     const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
     if (handle < 0) {
         report_error_line(handle);
@@ -48,11 +48,20 @@ int16_t reopen_dest(char* name) {
     }
     cs.dest_handle = static_cast<uint16_t>(handle);
     cs.dest_open = 1;
-    if (sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd) < 0) {
-        sys_close(cs.dest_handle);
-        cs.dest_open = 0;
-        return -1;
-    }
+    return 0;
+}
+
+// A destination that could not be positioned is closed again.
+int16_t position_failed() {
+    sys_close(cs.dest_handle);
+    cs.dest_open = 0;
+    return -1;
+}
+
+// Puts the reopened destination's position at its end; a failure closes it.
+int16_t reopen_dest(char* name) {
+    if (open_existing_dest(name) != 0) return -1;
+    if (sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd) < 0) return position_failed();
     return 0;
 }
 
@@ -229,33 +238,19 @@ void close_dest(char* name, uint16_t handle, int16_t failed) {
 
 int16_t open_dest_for_append(char* name) {
     stamp_file_now(name);
-    const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
-    if (handle < 0) {
-        report_error_line(handle);
-        return -1;
-    }
-    cs.dest_handle = static_cast<uint16_t>(handle);
-    cs.dest_open = 1;
+    if (open_existing_dest(name) != 0) return -1;
     cs.dest_appended = 1;
 
     int32_t moved;
     if (cs.ascii_mode != 0) {
         uint32_t position = 0;
-        if (!find_append_position(&position)) {
-            sys_close(cs.dest_handle);
-            cs.dest_open = 0;
-            return -1;
-        }
+        if (!find_append_position(&position)) return position_failed();
         moved = sys_seek(cs.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
                          static_cast<uint16_t>(position >> 16), kSeekFromStart);
     } else {
         moved = sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd);
     }
-    if (moved < 0) {
-        sys_close(cs.dest_handle);
-        cs.dest_open = 0;
-        return -1;
-    }
+    if (moved < 0) return position_failed();
     return 0;
 }
 

@@ -172,8 +172,8 @@ TEST_F(PosixHost, DrivesFromTheEnvironment) {
     write_file("dd/top.txt", "top");
     write_file("dd/in/inner.txt", "inner");
     write_file("ee/e.txt", "e");
-    const std::string spec = "d=" + path("dd") + ",E=" + path("ee") + ",q=" + path("missing");
-    ::setenv("VELTRIX_DRIVES", spec.c_str(), 1);
+    const std::string drives = "d=" + path("dd") + ",E=" + path("ee") + ",q=" + path("missing");
+    ::setenv("VELTRIX_DRIVES", drives.c_str(), 1);
     posix::reload_drives();
     EXPECT_EQ(host::get_drive(), 2);
     // The working directory lies outside d:, so d: stands at its root.
