@@ -82,8 +82,6 @@ enum class Sharing : uint8_t {
 // (of any process); false on a sharing conflict. Closing the fd takes the
 // announcement back.
 bool share_open(int fd, Access access, Sharing sharing);
-// Whether anyone else holds the file open deny-write or deny-all.
-bool share_denies_write(int fd);
 // Whether anyone holds the file open at all.
 bool share_in_use(int fd);
 

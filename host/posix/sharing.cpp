@@ -14,23 +14,25 @@ namespace {
 constexpr off_t kBase = static_cast<off_t>(1) << 62;
 enum Fact : off_t { kOpenedRead = 0, kOpenedWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
-bool announce(int fd, Fact fact) {
+// The one byte that stands for a fact.
+struct flock fact_lock(short type, Fact fact) {
     struct flock lock {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kBase + fact;
     lock.l_len = 1;
+    return lock;
+}
+
+bool announce(int fd, Fact fact) {
+    struct flock lock = fact_lock(F_RDLCK, fact);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether another open file description holds the fact. A filesystem without
 // locks holds none.
 bool held_elsewhere(int fd, Fact fact) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kBase + fact;
-    lock.l_len = 1;
+    struct flock lock = fact_lock(F_WRLCK, fact);
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
     return lock.l_type != F_UNLCK;
 }
@@ -52,10 +54,6 @@ bool share_open(int fd, Access access, Sharing sharing) {
     if (denies_read && held_elsewhere(fd, kOpenedRead)) return false;
     if (denies_write && held_elsewhere(fd, kOpenedWrite)) return false;
     return true;
-}
-
-bool share_denies_write(int fd) {
-    return held_elsewhere(fd, kDeniesWrite);
 }
 
 bool share_in_use(int fd) {
