@@ -39,6 +39,20 @@ constexpr uint8_t kKeyF3 = 0x3D;
 constexpr uint8_t kKeyUp = 0x48;
 constexpr uint8_t kKeyLeft = 0x4B;
 constexpr uint8_t kKeyRight = 0x4D;
+// The other keys a terminal can name, handed on as their DOS codes.
+constexpr uint8_t kKeyF2 = 0x3C;
+constexpr uint8_t kKeyF4 = 0x3E;
+constexpr uint8_t kKeyF6 = 0x40;
+constexpr uint8_t kKeyHome = 0x47;
+constexpr uint8_t kKeyPageUp = 0x49;
+constexpr uint8_t kKeyCentre = 0x4C;
+constexpr uint8_t kKeyEnd = 0x4F;
+constexpr uint8_t kKeyDown = 0x50;
+constexpr uint8_t kKeyPageDown = 0x51;
+constexpr uint8_t kKeyInsert = 0x52;
+constexpr uint8_t kKeyDelete = 0x53;
+constexpr uint8_t kKeyF11 = 0x85;
+constexpr uint8_t kKeyF12 = 0x86;
 
 // The bytes of an escape sequence arrive together; a lone Escape key is
 // told from one by this pause.
@@ -80,6 +94,11 @@ int echo_fd() {
     return fd;
 }
 
+// A UTF-8 continuation byte, part of the character before it.
+bool is_continuation(uint8_t ch) {
+    return (ch & 0xC0) == 0x80;
+}
+
 void track_column(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t ch = bytes[i];
@@ -89,8 +108,7 @@ void track_column(const uint8_t* bytes, size_t count) {
             if (column > 0) --column;
         } else if (ch == kTab) {
             column = static_cast<uint16_t>((column / 8 + 1) * 8);
-        } else if (ch >= 0x20 && ch != kDelete && (ch & 0xC0) != 0x80) {
-            // A UTF-8 continuation byte adds no column to its character.
+        } else if (ch >= 0x20 && ch != kDelete && !is_continuation(ch)) {
             ++column;
         }
     }
@@ -148,51 +166,53 @@ void unread_byte() {
     --input_next;
 }
 
+// The key of a sequence that ends in a letter (Escape O or Escape [).
 uint8_t code_of_letter(int letter) {
     switch (letter) {
         case 'A':
             return kKeyUp;
         case 'B':
-            return 0x50;
+            return kKeyDown;
         case 'C':
             return kKeyRight;
         case 'D':
             return kKeyLeft;
         case 'E':
-            return 0x4C;
+            return kKeyCentre;
         case 'F':
-            return 0x4F;
+            return kKeyEnd;
         case 'H':
-            return 0x47;
+            return kKeyHome;
         case 'P':
             return kKeyF1;
         case 'Q':
-            return 0x3C;
+            return kKeyF2;
         case 'R':
             return kKeyF3;
         case 'S':
-            return 0x3E;
+            return kKeyF4;
         default:
             return 0;
     }
 }
 
+// The key of a sequence Escape [ number ~.
 uint8_t code_of_number(int number) {
     switch (number) {
         case 1:
         case 7:
-            return 0x47;  // Home
+            return kKeyHome;
         case 2:
-            return 0x52;  // Insert
+            return kKeyInsert;
         case 3:
-            return 0x53;  // Delete
+            return kKeyDelete;
         case 4:
         case 8:
-            return 0x4F;  // End
+            return kKeyEnd;
         case 5:
-            return 0x49;  // Page Up
+            return kKeyPageUp;
         case 6:
-            return 0x51;  // Page Down
+            return kKeyPageDown;
         case 11:
         case 12:
         case 13:
@@ -204,11 +224,11 @@ uint8_t code_of_number(int number) {
         case 19:
         case 20:
         case 21:
-            return static_cast<uint8_t>(0x40 + number - 17);
+            return static_cast<uint8_t>(kKeyF6 + number - 17);
         case 23:
-            return 0x85;  // F11
+            return kKeyF11;
         case 24:
-            return 0x86;  // F12
+            return kKeyF12;
         default:
             return 0;
     }
@@ -257,10 +277,6 @@ int read_escape_sequence() {
 }
 
 enum class Edit { enter, end, broken };
-
-bool is_continuation(uint8_t ch) {
-    return (ch & 0xC0) == 0x80;
-}
 
 // One line typed at the terminal: echoed and edited, at most `capacity` bytes.
 class LineEditor {
