@@ -24,14 +24,16 @@ constexpr uint16_t kFirstHandle = 5;
 constexpr uint16_t kMaxHandles = 20;
 constexpr uint16_t kConsoleHandles = 3;
 
+// An open mode holds the access in bits 0-2 and the sharing in bits 4-6.
+constexpr uint8_t kModeFieldMask = 0x07;
+constexpr int kSharingShift = 4;
+
 struct Handle {
     bool in_use = false;
     Device device = Device::none;  // none for a file
     int fd = -1;
     Access access = Access::read;
-    Sharing sharing = Sharing::compat;
     std::string path;
-    bool written = false;
     bool make_read_only = false;  // created with the read-only attribute
     bool stamp_pending = false;   // a date and time set, given at close
     uint16_t time = 0;
@@ -215,9 +217,12 @@ Answer create(const char* name, uint16_t attributes) {
 }
 
 Answer open(const char* name, uint8_t mode) {
-    const uint8_t access_code = mode & 0x07;
-    const uint8_t sharing_code = (mode >> 4) & 0x07;
-    if (access_code > 2 || sharing_code > 4) return posix::refuse(kInvalidAccessCode);
+    const uint8_t access_code = mode & posix::kModeFieldMask;
+    const uint8_t sharing_code = (mode >> posix::kSharingShift) & posix::kModeFieldMask;
+    if (access_code > static_cast<uint8_t>(Access::read_write) ||
+        sharing_code > static_cast<uint8_t>(Sharing::deny_none)) {
+        return posix::refuse(kInvalidAccessCode);
+    }
     const auto access = static_cast<Access>(access_code);
     const auto sharing = static_cast<Sharing>(sharing_code);
     const int slot = posix::free_slot();
@@ -245,7 +250,6 @@ Answer open(const char* name, uint8_t mode) {
     Handle entry;
     entry.fd = fd;
     entry.access = access;
-    entry.sharing = sharing;
     entry.path = r.path;
     return posix::install(slot, std::move(entry));
 }
@@ -320,7 +324,6 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
     const off_t start = posix::verify_writes ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
     const ssize_t put = posix::write_all(entry->fd, bytes, count);
     if (put < 0) return posix::refuse(posix::dos_error(static_cast<int>(-put)));
-    entry->written = true;
     if (posix::verify_writes && put > 0 && start >= 0) {
         const uint8_t error =
             posix::verify_written(entry->fd, start, bytes, static_cast<size_t>(put));
