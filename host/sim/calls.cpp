@@ -57,16 +57,16 @@ Answer create(const char* name, uint16_t attributes) {
     handle.kind = HandleKind::file;
     handle.node = node;
     handle.name = name;
-    handle.access = 2;
-    handle.share = 0x00;
+    handle.access = kAccessReadWrite;
+    handle.share = kShareCompat;
     return success(static_cast<uint16_t>(number));
 }
 
 Answer open(const char* name, uint8_t mode) {
     if (uint8_t fault = begin_call(Call::open, name, mode)) return failure(fault);
-    const uint8_t access = mode & 0x07;
-    const uint8_t share = mode & 0x70;
-    if (access > 2 || share > 0x40) return failure(kInvalidAccessCode);
+    const uint8_t access = mode & kModeAccess;
+    const uint8_t share = mode & kModeShare;
+    if (access > kAccessReadWrite || share > kShareDenyNone) return failure(kInvalidAccessCode);
     if (Device device = hostshared::device_of(name); device != Device::none)
         return open_device(device, name, access);
     Resolved at = resolve(name);

@@ -95,7 +95,7 @@ host::Answer open_device(Device device, const std::string& name, uint8_t access)
     handle.device = device;
     handle.name = name;
     handle.access = access;
-    handle.share = 0x40;
+    handle.share = kShareDenyNone;
     return success(static_cast<uint16_t>(number));
 }
 

@@ -17,10 +17,10 @@ bool is_open(const Node* node) {
 // --- Sharing -----------------------------------------------------------------
 
 bool reads(uint8_t access) {
-    return access == 0 || access == 2;
+    return access == kAccessRead || access == kAccessReadWrite;
 }
 bool writes(uint8_t access) {
-    return access == 1 || access == 2;
+    return access == kAccessWrite || access == kAccessReadWrite;
 }
 
 namespace {
@@ -29,13 +29,13 @@ namespace {
 // Compatibility opens live with each other; against the sharing modes one
 // reading acts as deny-write and one writing as deny-all.
 bool denies(uint8_t share, uint8_t access_of_holder, uint8_t other_access) {
-    if (share == 0x00) share = writes(access_of_holder) ? 0x10 : 0x20;
+    if (share == kShareCompat) share = writes(access_of_holder) ? kShareDenyAll : kShareDenyWrite;
     switch (share) {
-        case 0x10:
+        case kShareDenyAll:
             return true;
-        case 0x20:
+        case kShareDenyWrite:
             return writes(other_access);
-        case 0x30:
+        case kShareDenyRead:
             return reads(other_access);
         default:
             return false;
@@ -43,8 +43,12 @@ bool denies(uint8_t share, uint8_t access_of_holder, uint8_t other_access) {
 }
 
 bool conflicts(uint8_t share_a, uint8_t access_a, uint8_t share_b, uint8_t access_b) {
-    if (share_a == 0x00 && share_b == 0x00) return false;
+    if (share_a == kShareCompat && share_b == kShareCompat) return false;
     return denies(share_a, access_a, access_b) || denies(share_b, access_b, access_a);
+}
+
+bool denies_writing(uint8_t share) {
+    return share == kShareDenyAll || share == kShareDenyWrite;
 }
 
 }  // namespace
@@ -66,11 +70,11 @@ bool sharing_refuses(const Node* node, uint8_t access, uint8_t share) {
 bool truncation_refused(const Node* node) {
     for (const Handle& handle : machine.handles) {
         if (handle.kind == HandleKind::file && handle.node.get() == node &&
-            (handle.share == 0x10 || handle.share == 0x20))
+            denies_writing(handle.share))
             return true;
     }
     for (const Hold& hold : machine.holds) {
-        if (hold.node.get() == node && (hold.share == 0x10 || hold.share == 0x20)) return true;
+        if (hold.node.get() == node && denies_writing(hold.share)) return true;
     }
     return false;
 }
@@ -114,8 +118,8 @@ void set_predefined_handles() {
         handle.kind = HandleKind::device;
         handle.device = predefined[i].first;
         handle.name = predefined[i].second;
-        handle.access = 2;
-        handle.share = 0x40;
+        handle.access = kAccessReadWrite;
+        handle.share = kShareDenyNone;
     }
 }
 
@@ -143,7 +147,7 @@ void hold_open(const std::string& path, Share share, bool write_access) {
     Resolved at = resolve(path);
     if (at.error != 0 || !at.node || at.node->directory) fail_setup("no file to hold: " + path);
     machine.holds.push_back(
-        Hold{at.node, static_cast<uint8_t>(write_access ? 2 : 0), static_cast<uint8_t>(share)});
+        Hold{at.node, write_access ? kAccessReadWrite : kAccessRead, static_cast<uint8_t>(share)});
 }
 
 void release_holds() {

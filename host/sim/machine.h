@@ -29,11 +29,24 @@ constexpr size_t kLineTaken = 125;
 constexpr int kLinkDepth = 16;
 constexpr uint64_t kDiskBytes = 64u << 20;  // the most one file may hold
 
+// An open mode: the access in bits 0-2, the sharing in bits 4-6, which a
+// handle keeps in place (as the Share values stand).
+constexpr uint8_t kModeAccess = 0x07;
+constexpr uint8_t kModeShare = 0x70;
+constexpr uint8_t kAccessRead = 0;
+constexpr uint8_t kAccessWrite = 1;
+constexpr uint8_t kAccessReadWrite = 2;
+constexpr uint8_t kShareCompat = static_cast<uint8_t>(Share::compat);
+constexpr uint8_t kShareDenyAll = static_cast<uint8_t>(Share::deny_all);
+constexpr uint8_t kShareDenyWrite = static_cast<uint8_t>(Share::deny_write);
+constexpr uint8_t kShareDenyRead = static_cast<uint8_t>(Share::deny_read);
+constexpr uint8_t kShareDenyNone = static_cast<uint8_t>(Share::deny_none);
+
 struct Node {
     bool directory = false;
     std::string name;  // as stored; empty for a root
     char drive = 'C';
-    uint8_t attributes = 0x20;
+    uint8_t attributes = kAttrArchive;
     uint16_t date = 0;
     uint16_t time = 0;
     std::string bytes;
@@ -59,8 +72,8 @@ struct Handle {
     Device device = Device::none;
     std::string name;  // as opened
     uint32_t position = 0;
-    uint8_t access = 0;  // 0 read, 1 write, 2 read/write
-    uint8_t share = 0;
+    uint8_t access = kAccessRead;
+    uint8_t share = kShareCompat;
     bool written = false;
     bool stamped_after_write = false;
 };
