@@ -16,6 +16,21 @@ namespace host {
 using sim::Call;
 using namespace sim;
 
+namespace {
+
+// The attributes the program may set on a file, and those a new file takes
+// from its creator.
+constexpr uint8_t kAttrSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr uint8_t kAttrCreatable = kAttrReadOnly | kAttrHidden | kAttrSystem;
+
+// The attributes an entry shows: a directory always has its directory bit.
+uint8_t attributes_seen(const Node& node) {
+    return node.directory ? static_cast<uint8_t>(node.attributes | kAttrDirectory)
+                          : node.attributes;
+}
+
+}  // namespace
+
 uint8_t get_drive() {
     (void)begin_call(Call::get_drive, "", 0);
     const auto drive = static_cast<uint8_t>(machine.current_drive - 'A');
@@ -48,7 +63,7 @@ Answer create(const char* name, uint16_t attributes) {
     }
     node->bytes.clear();
     node->read_fault = false;
-    node->attributes = static_cast<uint8_t>((attributes & 0x07) | kAttrArchive);
+    node->attributes = static_cast<uint8_t>((attributes & kAttrCreatable) | kAttrArchive);
     node->date = clock_date();
     node->time = clock_time();
 
@@ -200,13 +215,12 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (hostshared::has_wildcard(at.component.c_str())) return failure(kFileNotFound);
     if (!at.node) return failure(kFileNotFound);
     Node& node = *at.node;
-    if (function == 0)
-        return success(node.directory ? static_cast<uint16_t>(node.attributes | 0x10)
-                                      : node.attributes);
+    if (function == 0) return success(attributes_seen(node));
     if (attributes & (kAttrVolume | (node.directory ? 0 : kAttrDirectory)))
         return failure(kAccessDenied);
     // A directory keeps its directory bit.
-    node.attributes = static_cast<uint8_t>((attributes & 0x27) | (node.directory ? 0x10 : 0));
+    node.attributes =
+        static_cast<uint8_t>((attributes & kAttrSettable) | (node.directory ? kAttrDirectory : 0));
     return success(0);
 }
 
@@ -248,9 +262,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
             if (!hostshared::wildcard_match(at.component.c_str(), child->name.c_str())) continue;
             std::shared_ptr<Node> target = follow(child, 0);
             if (!target) continue;
-            const uint8_t attrs = target->directory
-                                      ? static_cast<uint8_t>(target->attributes | 0x10)
-                                      : target->attributes;
+            const uint8_t attrs = attributes_seen(*target);
             if (!hostshared::search_admits(attrs, attributes)) continue;
             search.entries.push_back(FoundEntry{child->name, attrs, target->time, target->date,
                                                 static_cast<uint32_t>(target->bytes.size())});

@@ -31,7 +31,7 @@ Node* make_directories(const std::string& given) {
     node->directory = true;
     node->name = again.component;
     node->drive = directory->drive;
-    node->attributes = 0x10;
+    node->attributes = kAttrDirectory;
     node->date = 0x2A67;
     node->time = 0x6DBD;
     node->parent = directory;
@@ -72,7 +72,7 @@ void set_current_directory(char drive, const std::string& path) {
 
 void make_dir(const std::string& path, uint8_t attributes) {
     Node* node = make_directories(path);
-    node->attributes = static_cast<uint8_t>(attributes | 0x10);
+    node->attributes = static_cast<uint8_t>(attributes | kAttrDirectory);
 }
 
 void put_file(const std::string& path, const std::string& bytes, uint8_t attributes, uint16_t date,
@@ -91,7 +91,7 @@ void put_file(const std::string& path, const std::string& bytes, uint8_t attribu
         directory->children[upper_string(at.component)] = node;
     }
     node->bytes = bytes;
-    node->attributes = static_cast<uint8_t>(attributes & ~0x10);
+    node->attributes = static_cast<uint8_t>(attributes & ~kAttrDirectory);
     node->date = date;
     node->time = time;
 }

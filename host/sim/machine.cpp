@@ -34,7 +34,7 @@ bool is_separator(char c) {
 std::shared_ptr<Node> new_root(char drive) {
     auto root = std::make_shared<Node>();
     root->directory = true;
-    root->attributes = 0x10;
+    root->attributes = kAttrDirectory;
     root->drive = drive;
     return root;
 }
