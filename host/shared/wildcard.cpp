@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "sys/dos.h"
+
 namespace hostshared {
 namespace {
 
@@ -62,7 +64,7 @@ bool has_wildcard(const char* pattern) {
 }
 
 bool search_admits(uint8_t attributes, uint16_t search_attributes) {
-    constexpr uint8_t kSpecial = 0x02 | 0x04 | 0x08 | 0x10;
+    constexpr uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
     return (attributes & kSpecial & ~search_attributes) == 0;
 }
 
