@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr uint8_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr size_t kMaxValue = 256;
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 uint16_t u16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -101,7 +102,7 @@ bool is_read_only(const struct stat& st) {
     // may write it; for anyone else, when the permission class that applies
     // withholds writing.
     const uid_t user = ::geteuid();
-    if (user == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (user == 0) return (st.st_mode & kAnyWrite) == 0;
     if (user == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
     bool in_group = ::getegid() == st.st_gid;
     const int wanted = ::getgroups(0, nullptr);
@@ -114,14 +115,14 @@ bool is_read_only(const struct stat& st) {
 
 uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-    uint8_t kept = kAttrArchive;
+    // A file without a readable record answers archive.
+    uint8_t attributes = kAttrArchive;
     uint8_t value[kMaxValue];
     const ssize_t length = ::getxattr(path.c_str(), kDosAttrib, value, sizeof value);
     uint8_t parsed = 0;
     if (length > 0 && parse_dos_attributes(value, static_cast<size_t>(length), &parsed)) {
-        kept = parsed & kKeptBits;
+        attributes = parsed & kKeptBits;
     }
-    uint8_t attributes = kept;
     if (!leaf.empty() && leaf[0] == '.') attributes |= kAttrHidden;
     if (is_read_only(st)) attributes |= kAttrReadOnly;
     return attributes;
@@ -156,7 +157,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
         return {0, kAccessDenied};
     }
     const bool want_read_only = (attributes & kAttrReadOnly) != 0;
-    const mode_t mode = r.st.st_mode & 07777;
+    const mode_t mode = r.st.st_mode & ALLPERMS;
     // Made writable before the record is written and read-only after it, as
     // writing the record needs write permission.
     if (!want_read_only && posix::is_read_only(r.st)) {
@@ -169,10 +170,8 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes));
     }
     if (want_read_only && !posix::is_read_only(r.st)) {
-        if (::chmod(r.path.c_str(), mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) !=
-            0) {
+        if (::chmod(r.path.c_str(), mode & ~posix::kAnyWrite) != 0)
             return {0, posix::dos_error(errno)};
-        }
     }
     return {0, 0};
 }
