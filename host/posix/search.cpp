@@ -36,7 +36,12 @@ struct Search {
 // A search the program abandons is never closed, so slots are reused, the
 // oldest first; a find-next on a reused slot ends with "no more files".
 constexpr size_t kSearchSlots = 16;
+// The find-data area's reserved bytes name the search: a mark that this host
+// filled them, the slot, and the slot's generation (32-bit) when it was taken.
 constexpr uint8_t kMagic = 0x56;
+constexpr size_t kMarkAt = 0;
+constexpr size_t kSlotAt = 1;
+constexpr size_t kGenerationAt = 2;
 Search searches[kSearchSlots];
 uint32_t last_generation = 0;
 
@@ -57,9 +62,9 @@ uint32_t get32(const uint8_t* p) {
 
 void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) {
     std::memset(area->reserved, 0, sizeof area->reserved);
-    area->reserved[0] = kMagic;
-    area->reserved[1] = static_cast<uint8_t>(slot);
-    put32(area->reserved + 2, generation);
+    area->reserved[kMarkAt] = kMagic;
+    area->reserved[kSlotAt] = static_cast<uint8_t>(slot);
+    put32(area->reserved + kGenerationAt, generation);
     area->attributes = match.attributes;
     put16(area->time, match.time);
     put16(area->date, match.date);
@@ -169,10 +174,10 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
-    const size_t slot = area->reserved[1];
-    const uint32_t generation = posix::get32(area->reserved + 2);
-    if (area->reserved[0] != posix::kMagic || slot >= posix::kSearchSlots || generation == 0 ||
-        posix::searches[slot].generation != generation) {
+    const size_t slot = area->reserved[posix::kSlotAt];
+    const uint32_t generation = posix::get32(area->reserved + posix::kGenerationAt);
+    if (area->reserved[posix::kMarkAt] != posix::kMagic || slot >= posix::kSearchSlots ||
+        generation == 0 || posix::searches[slot].generation != generation) {
         return {0, kNoMoreFiles};
     }
     posix::Search& search = posix::searches[slot];
