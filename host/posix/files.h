@@ -55,6 +55,8 @@ void respell_for_found_twin(Resolved* r);
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
 std::string join(const std::string& dir, const std::string& leaf);
+// A directory as Linux names it: the root, held as "", is "/".
+const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
 std::string folded(const std::string& name);
 

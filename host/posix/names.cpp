@@ -71,7 +71,7 @@ void take_stamp(Listing& listing, const struct stat& st) {
 // The listing of a directory, read again when another process changed it.
 const Listing* listing_of(const std::string& dir) {
     struct stat st {};
-    if (::stat(dir.empty() ? "/" : dir.c_str(), &st) != 0) return nullptr;
+    if (::stat(directory_path(dir), &st) != 0) return nullptr;
     auto found = listings.find(dir);
     if (found != listings.end()) {
         const Listing& l = found->second;
@@ -80,7 +80,7 @@ const Listing* listing_of(const std::string& dir) {
             return &l;
         }
     }
-    DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
+    DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return nullptr;
     if (listings.size() >= kMaxListings) listings.clear();
     Listing& listing = listings[dir];
@@ -102,7 +102,7 @@ const Listing* listing_of(const std::string& dir) {
 void restamp(const std::string& dir, Listing& listing) {
     listing.settled = true;
     struct stat st {};
-    if (::stat(dir.empty() ? "/" : dir.c_str(), &st) == 0) take_stamp(listing, st);
+    if (::stat(directory_path(dir), &st) == 0) take_stamp(listing, st);
 }
 
 // Finds one component in a directory: the exact spelling first, then the
@@ -276,8 +276,12 @@ std::string folded(const std::string& name) {
     return out;
 }
 
+const char* directory_path(const std::string& dir) {
+    return dir.empty() ? "/" : dir.c_str();
+}
+
 std::string join(const std::string& dir, const std::string& leaf) {
-    if (leaf.empty()) return dir.empty() ? "/" : dir;
+    if (leaf.empty()) return directory_path(dir);
     return dir + "/" + leaf;
 }
 
@@ -347,7 +351,7 @@ Resolved resolve_pattern(const char* name) {
     if (!resolve_parent(name, &r, &components, &last, &drive)) return r;
     r.parent = below_root(*drive, components);
     r.leaf = last;
-    r.exists = ::stat(join(r.parent, "").c_str(), &r.st) == 0;
+    r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;
 }

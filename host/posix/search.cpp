@@ -95,7 +95,7 @@ bool entry_of(const std::string& dir, const std::string& name, Match* match) {
 // Every admitted entry of `dir` that `pattern` matches; errno on failure.
 int gather(const std::string& dir, const std::string& pattern, uint16_t search_attributes,
            std::vector<Match>* matches) {
-    DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
+    DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return errno;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;

@@ -26,7 +26,7 @@ Answer true_name(const char* name, char* out) {
                       static_cast<unsigned long long>(r.st.st_ino));
     } else {
         char parent[PATH_MAX];
-        if (::realpath(r.parent.empty() ? "/" : r.parent.c_str(), parent) == nullptr) {
+        if (::realpath(posix::directory_path(r.parent), parent) == nullptr) {
             return {0, kPathNotFound};
         }
         std::snprintf(text, sizeof text, "%s/%s", std::strcmp(parent, "/") == 0 ? "" : parent,
