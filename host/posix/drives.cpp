@@ -13,10 +13,12 @@
 namespace posix {
 namespace {
 
+constexpr int kDriveLetters = 26;
+
 struct DriveTable {
     bool loaded = false;
-    bool mapped[26] = {};
-    Drive drives[26];
+    bool mapped[kDriveLetters] = {};
+    Drive drives[kDriveLetters];
 };
 DriveTable table;
 
@@ -42,10 +44,6 @@ void map_drive(char letter, const std::string& directory, const std::string& cwd
     table.mapped[letter - 'a'] = true;
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void load() {
     table = DriveTable{};
     table.loaded = true;
@@ -64,7 +62,7 @@ void load() {
         const std::string entry = text.substr(start, end - start);
         start = end + 1;
         if (entry.size() < 3 || entry[1] != '=') continue;
-        const char letter = lower(entry[0]);
+        const char letter = lower_letter(entry[0]);
         if (letter < 'a' || letter > 'z') continue;
         table.mapped[letter - 'a'] = false;
         map_drive(letter, entry.substr(2), cwd);
@@ -75,7 +73,7 @@ void load() {
 
 const Drive* drive_of(char letter) {
     if (!table.loaded) load();
-    letter = lower(letter);
+    letter = lower_letter(letter);
     if (letter < 'a' || letter > 'z' || !table.mapped[letter - 'a']) return nullptr;
     return &table.drives[letter - 'a'];
 }
@@ -88,8 +86,9 @@ void reload_drives() {
 
 namespace host {
 
+// C:, counting A: as 0.
 uint8_t get_drive() {
-    return 2;
+    return 'c' - 'a';
 }
 
 }  // namespace host

@@ -59,6 +59,7 @@ std::string join(const std::string& dir, const std::string& leaf);
 const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
 std::string folded(const std::string& name);
+char lower_letter(char c);
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);

@@ -200,17 +200,13 @@ size_t password_start(const std::string& leaf) {
     return leaf.size();
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Resolves everything but the last component; `last` receives that.
 Resolved resolve_directory(const char* name, std::vector<std::string>* components,
                            std::string* last, const Drive** drive_out) {
     Resolved r;
     char letter = 'c';
     if (name[0] != '\0' && name[1] == ':') {
-        letter = lower(name[0]);
+        letter = lower_letter(name[0]);
         name += 2;
     }
     const Drive* drive = drive_of(letter);
@@ -270,9 +266,13 @@ bool resolve_parent(const char* name, Resolved* r, std::vector<std::string>* com
 
 }  // namespace
 
+char lower_letter(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string folded(const std::string& name) {
     std::string out = name;
-    for (char& c : out) c = lower(c);
+    for (char& c : out) c = lower_letter(c);
     return out;
 }
 
