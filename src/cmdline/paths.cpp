@@ -76,7 +76,7 @@ bool is_file_name(const char* name) {
     if (has_wildcard(name)) return false;
     if (name[length - 1] == separator) return false;
 
-    const SysResult attributes = sys_attributes(name, 0, 0);
+    const SysResult attributes = sys_attributes(name, 0, SYS_GET_ATTRIBUTES);
     if (attributes == -kFileNotFound) return true;
     if (!sys_failed(attributes) && (attributes & kAttrDirectory) == 0) return true;
     // A reserved device is a file to the copy command whatever the host

@@ -12,7 +12,6 @@ namespace {
 
 CopyState& cs = copy_state;
 
-constexpr uint8_t kSetStamp = 1;
 constexpr uint16_t kDosBaseYearShifted = 0x7800;  // 1980 << 9, low 16 bits
 
 // Outside the stack: the program's stack is small.
@@ -83,7 +82,7 @@ int16_t stamp_file_now(char* name) {
         report_error_line(handle);
         return -1;
     }
-    sys_file_time(kSetStamp, static_cast<uint16_t>(handle), &cs.file_time, &cs.file_date);
+    sys_file_time(SYS_SET_STAMP, static_cast<uint16_t>(handle), &cs.file_time, &cs.file_date);
     sys_close(static_cast<uint16_t>(handle));
     return 0;
 }

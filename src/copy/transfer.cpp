@@ -14,12 +14,6 @@ namespace {
 
 CopyState& cs = copy_state;
 
-constexpr uint8_t kGetStamp = 0;
-constexpr uint8_t kSetStamp = 1;
-constexpr uint8_t kGetAttributes = 0;
-constexpr uint8_t kSetAttributes = 1;
-constexpr uint8_t kSeekFromStart = 0;
-constexpr uint8_t kSeekFromEnd = 2;
 constexpr uint8_t kStripMask = 0x7F;
 
 const uint8_t eof_byte = EOF_CHAR;
@@ -61,7 +55,7 @@ int16_t position_failed() {
 // Puts the reopened destination's position at its end; a failure closes it.
 int16_t reopen_dest(char* name) {
     if (open_existing_dest(name) != 0) return -1;
-    if (sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd) < 0) return position_failed();
+    if (sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END) < 0) return position_failed();
     return 0;
 }
 
@@ -110,9 +104,9 @@ int16_t open_source(char* name) {
     }
     cs.src_open = 1;
 
-    sys_file_time(kGetStamp, cs.src_handle, &cs.file_time, &cs.file_date);
+    sys_file_time(SYS_GET_STAMP, cs.src_handle, &cs.file_time, &cs.file_date);
     // Attributes that cannot be read are not carried over at all.
-    const SysResult attributes = sys_attributes(name, 0, kGetAttributes);
+    const SysResult attributes = sys_attributes(name, 0, SYS_GET_ATTRIBUTES);
     cs.src_attributes = attributes < 0 ? 0 : static_cast<uint16_t>(attributes);
 
     if (fill_buffer() != 0) return -1;
@@ -216,7 +210,7 @@ void close_dest(char* name, uint16_t handle, int16_t failed) {
         if ((cs.dest_options & kOptAscii) != 0) closing_byte = true;
         if ((cs.dest_options & kOptBinary) != 0) closing_byte = false;
         if (closing_byte) sys_write(handle, &eof_byte, 1);
-        if (cs.keep_stamp != 0) sys_file_time(kSetStamp, handle, &cs.file_time, &cs.file_date);
+        if (cs.keep_stamp != 0) sys_file_time(SYS_SET_STAMP, handle, &cs.file_time, &cs.file_date);
     }
     sys_close(handle);
     cs.dest_open = 0;
@@ -233,7 +227,7 @@ void close_dest(char* name, uint16_t handle, int16_t failed) {
     uint16_t attributes = cs.src_attributes;
     if ((cs.command_options & kOptSystemFiles) == 0) attributes &= ~uint16_t{kAttrHidden};
     if (*password_suffix(name) != '\0') attributes |= kAttrHidden;
-    sys_attributes(name, attributes, kSetAttributes);
+    sys_attributes(name, attributes, SYS_SET_ATTRIBUTES);
 }
 
 int16_t open_dest_for_append(char* name) {
@@ -246,9 +240,9 @@ int16_t open_dest_for_append(char* name) {
         uint32_t position = 0;
         if (!find_append_position(&position)) return position_failed();
         moved = sys_seek(cs.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
-                         static_cast<uint16_t>(position >> 16), kSeekFromStart);
+                         static_cast<uint16_t>(position >> 16), SYS_SEEK_FROM_START);
     } else {
-        moved = sys_seek(cs.dest_handle, 0, 0, kSeekFromEnd);
+        moved = sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END);
     }
     if (moved < 0) return position_failed();
     return 0;

@@ -68,15 +68,16 @@ int32_t sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uin
 SysResult sys_attributes(const char* name, uint16_t attributes, uint8_t function) {
     host::Answer answer =
         with_break_check([&] { return host::attributes(name, attributes, function); });
-    if (answer.error != 0 || function != 0) return to_status(answer);
+    if (answer.error != 0 || function != SYS_GET_ATTRIBUTES) return to_status(answer);
     return to_result(answer);
 }
 
-void sys_exit(uint16_t code) { host::exit(static_cast<uint8_t>(code & 0xFF)); }
+void sys_exit(uint16_t code) {
+    host::exit(static_cast<uint8_t>(code & 0xFF));
+}
 
 SysResult sys_find_first(const char* pattern, uint16_t attributes, FindData* area) {
-    return to_status(
-        with_break_check([&] { return host::find_first(pattern, attributes, area); }));
+    return to_status(with_break_check([&] { return host::find_first(pattern, attributes, area); }));
 }
 
 SysResult sys_find_next(FindData* area) {
@@ -88,10 +89,10 @@ SysResult sys_file_time(uint8_t function, uint16_t handle, uint16_t* time, uint1
     // successful get.
     uint16_t time_word = *time;
     uint16_t date_word = *date;
-    host::Answer answer = with_break_check(
-        [&] { return host::file_time(function, handle, &time_word, &date_word); });
+    host::Answer answer =
+        with_break_check([&] { return host::file_time(function, handle, &time_word, &date_word); });
     if (answer.error != 0) return to_status(answer);
-    if (function == 0) {
+    if (function == SYS_GET_STAMP) {
         *time = time_word;
         *date = date_word;
     }

@@ -31,6 +31,14 @@ void sys_set_break_checking(uint8_t on);
 uint16_t sys_call(uint8_t function, void* argument);
 [[nodiscard]] uint16_t sys_get_host_release();
 
+// Functions of sys_attributes and sys_file_time, and methods of sys_seek.
+constexpr uint8_t SYS_GET_ATTRIBUTES = 0;
+constexpr uint8_t SYS_SET_ATTRIBUTES = 1;
+constexpr uint8_t SYS_GET_STAMP = 0;
+constexpr uint8_t SYS_SET_STAMP = 1;
+constexpr uint8_t SYS_SEEK_FROM_START = 0;
+constexpr uint8_t SYS_SEEK_FROM_END = 2;
+
 // Functions of sys_call.
 constexpr uint8_t SYS_KEY_INPUT = 0x08;
 constexpr uint8_t SYS_LINE_INPUT = 0x0A;
