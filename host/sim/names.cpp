@@ -7,13 +7,18 @@
 namespace sim {
 namespace detail {
 
-// --- Names -------------------------------------------------------------------
-
 namespace {
 
 std::shared_ptr<Node> shared_of(Node* node) {
     if (node->parent == nullptr) return machine.drives[node->drive].root;
     return node->parent->children[upper_string(node->name)];
+}
+
+std::string strip_trailing_dots(const std::string& component) {
+    if (component == "." || component == "..") return component;
+    std::string result = component;
+    while (!result.empty() && result.back() == '.') result.pop_back();
+    return result;
 }
 
 }  // namespace
@@ -26,17 +31,6 @@ std::shared_ptr<Node> follow(std::shared_ptr<Node> node, int depth) {
     if (target.error != 0) return nullptr;
     return target.node;
 }
-
-namespace {
-
-std::string strip_trailing_dots(const std::string& component) {
-    if (component == "." || component == "..") return component;
-    std::string result = component;
-    while (!result.empty() && result.back() == '.') result.pop_back();
-    return result;
-}
-
-}  // namespace
 
 Resolved resolve(const std::string& path, int depth) {
     Resolved out;
