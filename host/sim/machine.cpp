@@ -111,7 +111,7 @@ void set_clock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t 
     machine.hundredths = hundredths;
 }
 
-// --- Added settings and views ---------------------------------------------------------
+// --- The process, memory and break settings ------------------------------------------
 
 void set_current_process(uint16_t psp_segment) {
     machine.current_process = psp_segment;
