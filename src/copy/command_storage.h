@@ -11,9 +11,10 @@
 // A command line is at most 127 characters and its NUL.
 constexpr uint16_t COMMAND_LINE_SIZE = SCRATCH_SIZE;
 
-// The longest name a path buffer takes from the line: expand_directory may
-// add a separator and "*.*".
-constexpr uint16_t NAME_LIMIT = PATH_SIZE - 5;
+// What expand_directory may add to a name: a separator and "*.*".
+constexpr uint16_t EXPANSION_ROOM = 4;
+// The longest name a path buffer takes from the line.
+constexpr uint16_t NAME_LIMIT = PATH_SIZE - EXPANSION_ROOM - 1;
 
 struct CommandStorage {
     char source_path[PATH_SIZE];

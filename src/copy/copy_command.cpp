@@ -20,7 +20,7 @@ CopyState& cs = copy_state;
 
 constexpr uint8_t kFirstControl = 0x01;
 constexpr uint8_t kLastControl = 0x1F;
-constexpr uint16_t kSystemFiles = 6;  // hidden and system
+constexpr uint16_t kSystemFiles = kAttrHidden | kAttrSystem;
 
 // A typed control character (Ctrl-Z, say) ends the line: the name splitting
 // could not step over it.
@@ -135,11 +135,8 @@ void copy_command(char* line) {
     while (*at == switch_char) {
         char* end = skip_switch(at);
         for (const char* letter = at + 1; letter < end; ++letter) {
-            if (*letter == 'a') cs.ascii_mode = 1;
-            if (*letter == 'b') {
-                cs.ascii_mode = 0;
-                cs.binary_mode = 1;
-            }
+            if (*letter == 'a') apply_source_modes(kOptAscii);
+            if (*letter == 'b') apply_source_modes(kOptBinary);
         }
         at = skip_blanks(end);
     }

@@ -25,7 +25,7 @@ enum class Next : uint8_t { match, end_command };
 
 // A name from the line into a path buffer, with room for expand_directory.
 bool load_path(char* path, const char* name) {
-    if (string_copy_within(path, PATH_SIZE - 4, name)) return true;
+    if (string_copy_within(path, PATH_SIZE - EXPANSION_ROOM, name)) return true;
     report_name_too_long();
     return false;
 }
@@ -36,11 +36,9 @@ void close_source() {
     cs.chunk_ready = 0;
 }
 
-// The source was found to be the destination: its chunk is not used.
+// The source is the destination; check_same_file has dropped its chunk.
 bool same_file(char* source, int16_t report) {
-    if (check_same_file(source, w.dest_path, report) == 0) return false;
-    cs.chunk_ready = 0;
-    return true;
+    return check_same_file(source, w.dest_path, report) != 0;
 }
 
 // Starts the search of the current source.
