@@ -8,10 +8,8 @@
 
 namespace {
 
-constexpr uint16_t ERROR_MESSAGE_COUNT = 20;
-
 // Indexed by DOS error code; null where the code has no message of its own.
-const char* const error_messages[ERROR_MESSAGE_COUNT] = {
+const char* const error_messages[] = {
     nullptr,
     nullptr,
     "File not found",
@@ -33,14 +31,19 @@ const char* const error_messages[ERROR_MESSAGE_COUNT] = {
     "Invalid Password",
     "Loading Conflict",
 };
+constexpr uint16_t ERROR_MESSAGE_COUNT = sizeof(error_messages) / sizeof(error_messages[0]);
+
+// The entries that codes above the table borrow.
+constexpr SysResult kSharingConflictEntry = -16;
+constexpr SysResult kInvalidPasswordEntry = -18;
 
 // Codes above the table that share an entry with a code inside it.
 SysResult remapped(SysResult code) {
     if (code == -kNoMoreFiles) return -kFileNotFound;
-    if (code >= -15) return code;
-    if (code == -kSharingViolation) return -16;
+    if (code >= -kInvalidDrive) return code;
+    if (code == -kSharingViolation) return kSharingConflictEntry;
     if (code == -kFailOnCriticalError) return -kNotSameDevice;
-    if (code == -kInvalidPassword) return -18;
+    if (code == -kInvalidPassword) return kInvalidPasswordEntry;
     return code;
 }
 

@@ -60,6 +60,13 @@ int16_t read_decimal(const char*& p) {
     return number;
 }
 
+// A width or precision: written out, or '*' for the next argument.
+int16_t read_count(const char*& p, va_list* arguments) {
+    if (*p != '*') return read_decimal(p);
+    ++p;
+    return static_cast<int16_t>(va_arg(*arguments, int));
+}
+
 char* hex_to_text(char* end, uint32_t value, const char* digits) {
     do {
         *--end = digits[value & 15];
@@ -73,7 +80,6 @@ char* hex_to_text(char* end, uint32_t value, const char* digits) {
 const char* directive(FormatBound* bound, const char* p, va_list* arguments) {
     bool right = true;
     char pad = ' ';
-    int16_t width = 0;
     int16_t precision = NO_PRECISION;
     bool is_long = false;
     char area[NUMBER_AREA_SIZE];
@@ -86,20 +92,10 @@ const char* directive(FormatBound* bound, const char* p, va_list* arguments) {
     } else if (*p == '0') {
         pad = '0';  // read again below as the first width digit
     }
-    if (*p == '*') {
-        width = static_cast<int16_t>(va_arg(*arguments, int));
-        ++p;
-    } else {
-        width = read_decimal(p);
-    }
+    const int16_t width = read_count(p, arguments);
     if (*p == '.') {
         ++p;
-        if (*p == '*') {
-            precision = static_cast<int16_t>(va_arg(*arguments, int));
-            ++p;
-        } else {
-            precision = read_decimal(p);
-        }
+        precision = read_count(p, arguments);
     }
     if (*p == 'l') {
         is_long = true;
