@@ -11,6 +11,10 @@ namespace detail {
 
 // --- Console -----------------------------------------------------------------
 
+namespace {
+constexpr int kTabStop = 8;
+}
+
 void console_put(const std::string& bytes) {
     for (char c : bytes) {
         if (c == '\r') {
@@ -20,7 +24,7 @@ void console_put(const std::string& bytes) {
         } else if (c == '\b') {
             if (machine.console_column > 0) --machine.console_column;
         } else if (c == '\t') {
-            machine.console_column = (machine.console_column / 8 + 1) * 8;
+            machine.console_column = (machine.console_column / kTabStop + 1) * kTabStop;
         } else {
             ++machine.console_column;
         }
@@ -33,7 +37,7 @@ void console_put(const std::string& bytes) {
 void echo_typed(char c) {
     const auto byte = static_cast<uint8_t>(c);
     if (c == '\t') {
-        std::string blanks(static_cast<size_t>(8 - machine.console_column % 8), ' ');
+        std::string blanks(static_cast<size_t>(kTabStop - machine.console_column % kTabStop), ' ');
         console_put(blanks);
         return;
     }
