@@ -59,6 +59,8 @@ constexpr uint8_t kKeyF12 = 0x86;
 constexpr int kEscapeWaitMs = 50;
 constexpr int kLongestSequence = 16;
 
+constexpr uint16_t kTabStop = 8;
+
 constexpr size_t kInputSize = 512;
 uint8_t input[kInputSize];
 size_t input_next;
@@ -107,7 +109,7 @@ void track_column(const uint8_t* bytes, size_t count) {
         } else if (ch == kBackspace) {
             if (column > 0) --column;
         } else if (ch == kTab) {
-            column = static_cast<uint16_t>((column / 8 + 1) * 8);
+            column = static_cast<uint16_t>((column / kTabStop + 1) * kTabStop);
         } else if (ch >= 0x20 && ch != kDelete && !is_continuation(ch)) {
             ++column;
         }
