@@ -42,11 +42,15 @@ void terminal_leave() {
     in_mode = 0;
 }
 
+// Outside the console's mode, the usual Delete and Ctrl-U.
+constexpr uint8_t kDefaultErase = 0x7F;
+constexpr uint8_t kDefaultKill = 0x15;
+
 uint8_t terminal_erase_char() {
-    return in_mode ? saved.c_cc[VERASE] : 0x7F;
+    return in_mode ? saved.c_cc[VERASE] : kDefaultErase;
 }
 uint8_t terminal_kill_char() {
-    return in_mode ? saved.c_cc[VKILL] : 0x15;
+    return in_mode ? saved.c_cc[VKILL] : kDefaultKill;
 }
 
 bool terminal_restore_now() {
