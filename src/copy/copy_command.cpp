@@ -15,6 +15,7 @@ CommandStorage command_storage;
 
 namespace {
 
+// Short names for the two records nearly every line here reads.
 CommandStorage& w = command_storage;
 CopyState& cs = copy_state;
 

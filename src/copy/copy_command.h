@@ -3,8 +3,6 @@
 
 #include <stdint.h>
 
-#include "sys/dos.h"
-
 constexpr uint16_t PATH_SIZE = 88;
 constexpr uint16_t PATTERN_SIZE = 14;
 constexpr uint16_t PASSWORD_SIZE = 12;

@@ -1,7 +1,5 @@
 // The copy command's walk: every file each source matches, to the count line.
-#include "cmdline/options.h"
 #include "cmdline/paths.h"
-#include "cmdline/tokens.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "copy/command_storage.h"
@@ -15,6 +13,7 @@
 
 namespace {
 
+// Short names for the two records nearly every line here reads.
 CommandStorage& w = command_storage;
 CopyState& cs = copy_state;
 
@@ -30,7 +29,8 @@ bool load_path(char* path, const char* name) {
     return false;
 }
 
-void close_source() {
+// Closes the source, if open, and forgets its chunk.
+void drop_source() {
     if (cs.src_open != 0) sys_close(cs.src_handle);
     cs.src_open = 0;
     cs.chunk_ready = 0;
@@ -140,7 +140,7 @@ Next copy_to_own_dest() {
     if (w.pattern_saved != 0) string_copy(w.dest_last, w.dest_pattern);
     if (!make_dest_name(w.dest_path, w.source_path)) {
         report_name_too_long();
-        close_source();
+        drop_source();
         return Next::end_command;
     }
     if (w.touch_form != 0 && same_file(w.source_path, 0)) {
@@ -186,7 +186,7 @@ Next copy_match() {
     if (open_source(w.source_path) != 0) {
         w.go_ahead = 0;
     } else if (w.go_ahead == 0) {
-        close_source();
+        drop_source();
     }
     note_first_match();
     return w.single_dest != 0 ? copy_to_single_dest() : copy_to_own_dest();
