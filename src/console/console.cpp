@@ -44,7 +44,7 @@ uint16_t console_printf(const char* format, ...) {
 int16_t read_yes_no() {
     const uint8_t ch = static_cast<uint8_t>(sys_call(SYS_KEY_INPUT, nullptr) & 0xFF);
     // Control keys, Enter and the 0 before an extended key's code stay unseen.
-    if (ch >= 32) console_putc(ch);
+    if (ch >= ' ') console_putc(ch);
     console_newline();
-    return (ch & 0xDF) == 'Y' ? 1 : 0;
+    return ch == 'Y' || ch == 'y' ? 1 : 0;
 }

@@ -34,12 +34,12 @@ void copy_main(char* tail) {
     for (;;) {
         console_printf("Copy:- ");
         sys_call(SYS_LINE_INPUT, line_buffer);
-        char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
         // The count never exceeds the capacity; a host that broke that rule
         // must not make the program write past its buffer.
         uint8_t count = line_buffer[1];
         if (count > LINE_CAPACITY - 1) count = LINE_CAPACITY - 1;
         line_buffer[LINE_TEXT + count] = '\0';
+        char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
         if (string_length(text) == 0) sys_exit(0);
         console_newline();
         copy_command(text);

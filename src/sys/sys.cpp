@@ -16,6 +16,9 @@ auto with_break_check(Call call) {
     return result;
 }
 
+// Bit 9 of the host release word is no part of the release.
+constexpr uint16_t RELEASE_IGNORED_BIT = 0x0200;
+
 SysResult to_result(host::Answer answer) {
     if (answer.error != 0) return static_cast<SysResult>(-static_cast<int16_t>(answer.error));
     return static_cast<SysResult>(answer.value);
@@ -59,14 +62,14 @@ SysResult sys_delete(const char* name) {
 int32_t sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uint8_t method) {
     uint32_t position = 0;
     const uint32_t offset = (static_cast<uint32_t>(offset_high) << 16) | offset_low;
-    host::Answer answer =
+    const host::Answer answer =
         with_break_check([&] { return host::seek(handle, offset, method, &position); });
     if (answer.error != 0) return -static_cast<int32_t>(answer.error);
     return static_cast<int32_t>(position);
 }
 
 SysResult sys_attributes(const char* name, uint16_t attributes, uint8_t function) {
-    host::Answer answer =
+    const host::Answer answer =
         with_break_check([&] { return host::attributes(name, attributes, function); });
     if (answer.error != 0 || function != SYS_GET_ATTRIBUTES) return to_status(answer);
     return to_result(answer);
@@ -89,7 +92,7 @@ SysResult sys_file_time(uint8_t function, uint16_t handle, uint16_t* time, uint1
     // successful get.
     uint16_t time_word = *time;
     uint16_t date_word = *date;
-    host::Answer answer =
+    const host::Answer answer =
         with_break_check([&] { return host::file_time(function, handle, &time_word, &date_word); });
     if (answer.error != 0) return to_status(answer);
     if (function == SYS_GET_STAMP) {
@@ -144,7 +147,7 @@ uint16_t sys_call(uint8_t function, void* argument) {
 }
 
 uint16_t sys_get_host_release() {
-    host::Answer answer = with_break_check([] { return host::get_host_release(); });
+    const host::Answer answer = with_break_check([] { return host::get_host_release(); });
     if (answer.error != 0) return 0;
-    return answer.value & 0xFDFF;
+    return static_cast<uint16_t>(answer.value & ~RELEASE_IGNORED_BIT);
 }
