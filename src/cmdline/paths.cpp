@@ -16,7 +16,7 @@ constexpr const char* DEVICE_NAMES[] = {
     "con", "con:", "prn", "prn:", "lpt1", "lpt1:", "aux", "aux:", "com1", "com1:", "nul", "nul:",
 };
 constexpr int16_t DEVICE_NAME_COUNT = sizeof(DEVICE_NAMES) / sizeof(DEVICE_NAMES[0]);
-static_assert(DEVICE_NAME_COUNT == 12);
+static_assert(DEVICE_NAME_COUNT == 2 * (kDevNul + 1), "two entries for every device index");
 
 constexpr char WILDCARD_TAIL[] = "*.*";
 

@@ -16,6 +16,8 @@ constexpr char digits_upper[] = "0123456789ABCDEF";
 constexpr uint16_t NUMBER_AREA_SIZE = 12;
 // Nine digit characters and their NUL: a power of two or the running sum.
 constexpr uint16_t DECIMAL_SIZE = 10;
+// The rightmost digit; the adder works from it leftwards to digit 1.
+constexpr int16_t DECIMAL_LAST_DIGIT = DECIMAL_SIZE - 2;
 constexpr uint16_t DECIMAL_TEXT_SIZE = 20;
 constexpr uint16_t DECIMAL_ROUNDS = 31;
 constexpr int16_t NO_PRECISION = 32767;
@@ -212,9 +214,9 @@ uint16_t long_to_decimal(char* out, uint32_t value) {
 
 void decimal_add(const char* source, char* destination) {
     // Eight digit positions; the carry out of the leftmost is dropped.
-    int carry = 0;
-    for (int i = 8; i >= 1; --i) {
-        int digit = destination[i] + (source[i] - '0') + carry;
+    int16_t carry = 0;
+    for (int16_t i = DECIMAL_LAST_DIGIT; i >= 1; --i) {
+        int16_t digit = static_cast<int16_t>(destination[i] + (source[i] - '0') + carry);
         carry = digit > '9' ? 1 : 0;
         if (carry != 0) digit -= 10;
         destination[i] = static_cast<char>(digit);

@@ -56,7 +56,7 @@ char* fetch_command_tail() {
 void grow_transfer_buffer(uint16_t* offset, uint16_t* size) {
     *size = 0;
     uint8_t* memory = nullptr;
-    host::Answer answer =
+    const host::Answer answer =
         host::resize_block(startup_record.psp_segment, startup_record.grown_paragraphs,
                            startup_record.resident_paragraphs, &memory);
     // A break that arrived during the call is taken as the system services
