@@ -41,6 +41,20 @@ bool same_file(char* source, int16_t report) {
     return check_same_file(source, w.dest_path, report) != 0;
 }
 
+enum class Taken : uint8_t { none, refused, loaded };
+
+// The next source name of the line into `path`, its modes applied: none when
+// the sources are used up, refused when the name does not fit.
+Taken take_source(char* path) {
+    char* name = cut_source_name(&w.scan, w.sources_end, &w.source_options);
+    if (name == nullptr) return Taken::none;
+    cs.source_name = name;
+    apply_source_modes(w.source_options);
+    if (!load_path(path, name)) return Taken::refused;
+    expand_directory(path);
+    return Taken::loaded;
+}
+
 // Starts the search of the current source.
 bool start_search() {
     const char* password = password_suffix(w.source_path);
@@ -117,12 +131,9 @@ void append_further_sources() {
     }
 
     for (;;) {
-        char* name = cut_source_name(&w.scan, w.sources_end, &w.source_options);
-        if (name == nullptr) break;
-        cs.source_name = name;
-        apply_source_modes(w.source_options);
-        if (!load_path(w.extra_path, name)) continue;
-        expand_directory(w.extra_path);
+        const Taken taken = take_source(w.extra_path);
+        if (taken == Taken::none) break;
+        if (taken == Taken::refused) continue;
         if (!make_dest_name(w.extra_path, w.dest_path)) {
             report_name_too_long();
             continue;
@@ -198,17 +209,6 @@ bool find_next_match() {
     return w.search_result >= 0;
 }
 
-// The next source of a one-destination command into source_path.
-bool take_next_source() {
-    char* name = cut_source_name(&w.scan, w.sources_end, &w.source_options);
-    if (name == nullptr) return false;
-    cs.source_name = name;
-    apply_source_modes(w.source_options);
-    if (!load_path(w.source_path, name)) return false;
-    expand_directory(w.source_path);
-    return true;
-}
-
 void walk_sources() {
     if (!load_path(w.source_path, cs.source_name) || !load_path(w.dest_path, cs.dest_name)) return;
     expand_directory(w.source_path);
@@ -222,7 +222,8 @@ void walk_sources() {
         } while (find_next_match());
         // A per-file copy takes its further sources with each file.
         if (w.single_dest == 0) return;
-        if (!take_next_source()) return;
+        // A one-destination command takes its next source.
+        if (take_source(w.source_path) != Taken::loaded) return;
     }
 }
 
