@@ -125,28 +125,40 @@ void now_stamp(uint16_t* time, uint16_t* date) {
     dos_stamp(std::time(nullptr), time, date);
 }
 
+// The years a DOS date can hold.
+constexpr int kFirstDosYear = 1980;
+constexpr int kLastDosYear = kFirstDosYear + 127;
+
+uint16_t pack_date(int year, int month, int day) {
+    return static_cast<uint16_t>(((year - kFirstDosYear) << 9) | (month << 5) | day);
+}
+
+// Seconds are kept in two-second steps.
+uint16_t pack_time(int hour, int minute, int second) {
+    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
 }  // namespace
 
 void dos_stamp(time_t when, uint16_t* time, uint16_t* date) {
     struct tm local {};
-    if (::localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < 1980) {
+    if (::localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < kFirstDosYear) {
         *time = 0;
-        *date = (1 << 5) | 1;  // 1980-01-01
+        *date = pack_date(kFirstDosYear, 1, 1);
         return;
     }
-    if (local.tm_year + 1900 > 2107) {
-        *time = (23 << 11) | (59 << 5) | 29;
-        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    if (local.tm_year + 1900 > kLastDosYear) {
+        *time = pack_time(23, 59, 59);
+        *date = pack_date(kLastDosYear, 12, 31);
         return;
     }
-    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                  local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    *date = pack_date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    *time = pack_time(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 bool unix_time(uint16_t time, uint16_t date, time_t* when) {
     struct tm local {};
-    local.tm_year = (date >> 9) + 80;
+    local.tm_year = (date >> 9) + kFirstDosYear - 1900;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
     local.tm_mday = date & 0x1F;
     local.tm_hour = time >> 11;
