@@ -103,10 +103,13 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+// What is written is read back a page at a time.
+constexpr size_t kVerifyChunk = 4096;
+
 // Flushes what was just written and reads it back; a DOS error or 0.
 uint8_t verify_written(int fd, off_t start, const uint8_t* bytes, size_t count) {
     if (::fdatasync(fd) != 0) return dos_error(errno);
-    uint8_t back[4096];
+    uint8_t back[kVerifyChunk];
     size_t checked = 0;
     while (checked < count) {
         const size_t want = count - checked < sizeof back ? count - checked : sizeof back;
