@@ -27,7 +27,6 @@ struct CommandStorage {
     uint16_t pattern_saved;  // dest_pattern holds the destination's last component
     char* sources_end;       // where the source names end in the line
     char* scan;              // where the next source name begins
-    char* further_start;     // where the further sources of a per-file copy begin
     SysResult search_result;
     uint16_t device_match;  // the match is a device the search did not report
     uint16_t search_attributes;
@@ -43,10 +42,9 @@ struct CommandStorage {
     uint16_t touch_form;
     char empty_name[1];  // the destination that stands for the current directory
     // The further sources as the line held them before the first pass cut
-    // them, put back for every later matched file.
+    // them, put back for every later matched file; 0 until they are saved.
     char further_text[COMMAND_LINE_SIZE];
     uint16_t further_length;
-    uint16_t further_saved;
 };
 extern CommandStorage command_storage;
 

@@ -116,18 +116,17 @@ Next copy_to_single_dest() {
 void append_further_sources() {
     while (*w.scan == ',') ++w.scan;
     if (w.scan >= w.sources_end) return;
-    w.further_start = w.scan;
+    char* const further_start = w.scan;
     cs.copy_failed = 0;
     // The first pass cuts the names in place; every later file needs them
-    // whole again.
-    if (w.further_saved == 0) {
+    // whole again. They are never empty here, so a length of 0 means unsaved.
+    if (w.further_length == 0) {
         // The line fits the scratch area, so its further sources fit here.
-        w.further_length = static_cast<uint16_t>(w.sources_end - w.further_start);
+        w.further_length = static_cast<uint16_t>(w.sources_end - further_start);
         if (w.further_length > COMMAND_LINE_SIZE) w.further_length = COMMAND_LINE_SIZE;
-        for (uint16_t i = 0; i < w.further_length; ++i) w.further_text[i] = w.further_start[i];
-        w.further_saved = 1;
+        for (uint16_t i = 0; i < w.further_length; ++i) w.further_text[i] = further_start[i];
     } else {
-        for (uint16_t i = 0; i < w.further_length; ++i) w.further_start[i] = w.further_text[i];
+        for (uint16_t i = 0; i < w.further_length; ++i) further_start[i] = w.further_text[i];
     }
 
     for (;;) {
@@ -143,7 +142,7 @@ void append_further_sources() {
         transfer_file(w.extra_path, w.dest_path);
         if (cs.copy_failed != 0) break;
     }
-    w.scan = w.further_start;
+    w.scan = further_start;
 }
 
 Next copy_to_own_dest() {
