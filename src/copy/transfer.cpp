@@ -97,11 +97,11 @@ int16_t open_source(char* name) {
 
     SysResult handle = sys_open(name, kOpenReadDenyWrite);
     if (handle == -kAccessDenied) handle = sys_open(name, kOpenReadCompat);
-    cs.src_handle = static_cast<uint16_t>(handle);
     if (handle < 0) {
         report_error_line(handle);
         return -1;
     }
+    cs.src_handle = static_cast<uint16_t>(handle);
     cs.src_open = 1;
 
     sys_file_time(SYS_GET_STAMP, cs.src_handle, &cs.file_time, &cs.file_date);
@@ -192,11 +192,11 @@ int16_t create_dest(char* name) {
     if (has_wildcard(name) || name[0] == '\0') return -1;
     if (is_device_name(name)) cs.keep_stamp = 0;
     const SysResult handle = sys_create(name, 0);
-    cs.dest_handle = static_cast<uint16_t>(handle);
     if (handle < 0) {
         report_error_line(handle);
         return -1;
     }
+    cs.dest_handle = static_cast<uint16_t>(handle);
     cs.dest_open = 1;
     cs.dest_appended = 0;
     return 0;
