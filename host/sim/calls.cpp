@@ -8,6 +8,7 @@
 #include "shared/wildcard.h"
 #include "sim/machine.h"
 #include "sys/host.h"
+#include "sys/sys.h"
 
 // --- The host calls -------------------------------------------------------------------------
 
@@ -363,6 +364,9 @@ void set_break_checking(uint8_t on) {
 
 namespace {
 
+// AX as the line input leaves it: the function in AH.
+constexpr uint16_t kLineInputDone = SYS_LINE_INPUT << 8;
+
 uint16_t line_input(uint8_t* buffer) {
     const uint8_t capacity = buffer[0];
     std::string line;
@@ -377,14 +381,14 @@ uint16_t line_input(uint8_t* buffer) {
     const size_t room = capacity == 0 ? 0 : capacity - 1u;
     if (line.size() > std::min(room, kLineTaken)) line.resize(std::min(room, kLineTaken));
     machine.calls.back().name = line;
-    if (capacity == 0) return 0x0A00;
+    if (capacity == 0) return kLineInputDone;
     buffer[1] = static_cast<uint8_t>(line.size());
     std::memcpy(buffer + 2, line.data(), line.size());
     buffer[2 + line.size()] = '\r';
-    if (broken) return 0x0A00;
+    if (broken) return kLineInputDone;
     for (char c : line) echo_typed(c);
     console_put("\r");
-    return 0x0A00;
+    return kLineInputDone;
 }
 
 uint16_t key_input() {
@@ -397,17 +401,17 @@ uint16_t key_input() {
         key = static_cast<uint8_t>(machine.keys[machine.next_key++]);
     }
     machine.calls.back().name = std::string(1, static_cast<char>(key));
-    return static_cast<uint16_t>(0x0800 | key);
+    return static_cast<uint16_t>((SYS_KEY_INPUT << 8) | key);
 }
 
 }  // namespace
 
 uint16_t call(uint8_t function, void* argument) {
-    if (function == 0x0A) {
+    if (function == SYS_LINE_INPUT) {
         (void)begin_call(Call::line_input, "", function);
         return line_input(static_cast<uint8_t*>(argument));
     }
-    if (function == 0x08) {
+    if (function == SYS_KEY_INPUT) {
         (void)begin_call(Call::key_input, "", function);
         return key_input();
     }
