@@ -392,7 +392,7 @@ uint16_t line_input(uint8_t* buffer) {
 }
 
 uint16_t key_input() {
-    uint8_t key = 13;
+    uint8_t key = '\r';  // Enter, once the script has run out
     if (machine.break_at_key) {
         machine.break_at_key = false;
         note_break();
