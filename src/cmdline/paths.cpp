@@ -43,14 +43,21 @@ Char* last_component(Char* name) {
     return tail;
 }
 
-// The drive letter a name lies on: its own prefix when more than the prefix
-// is written, else the current drive.
-uint8_t drive_letter(const char* name) {
-    if (name[0] != '\0' && name[1] == ':' && name[2] != '\0') return static_cast<uint8_t>(name[0]);
-    return static_cast<uint8_t>('a' + current_drive);
+// A drive prefix counts only when more than the prefix is written.
+bool has_drive_prefix(const char* name) {
+    return name[0] != '\0' && name[1] == ':' && name[2] != '\0';
 }
 
 }  // namespace
+
+char drive_letter(const char* name) {
+    if (has_drive_prefix(name)) return name[0];
+    return static_cast<char>('a' + current_drive);
+}
+
+const char* past_drive(const char* name) {
+    return has_drive_prefix(name) ? name + 2 : name;
+}
 
 bool has_wildcard(const char* name) {
     for (const char* p = name; *p != '\0'; ++p) {
@@ -105,8 +112,8 @@ bool is_device_name(char* name) {
 }
 
 bool is_drive_pair(const char* first, const char* second) {
-    const uint8_t a = drive_letter(first);
-    const uint8_t b = drive_letter(second);
+    const uint8_t a = static_cast<uint8_t>(drive_letter(first));
+    const uint8_t b = static_cast<uint8_t>(drive_letter(second));
     return a <= 'b' && b <= 'b' && a != b;
 }
 

@@ -24,6 +24,11 @@ void expand_directory(char* name);
 // True for a bare reserved device name; drops a trailing ':' and sets
 // device_index.
 [[nodiscard]] bool is_device_name(char* name);
+// The drive a name lies on, as its letter: the name's own prefix when more
+// than the prefix is written, else the current drive's in lower case.
+[[nodiscard]] char drive_letter(const char* name);
+// The name after the prefix drive_letter reads, or the whole name.
+[[nodiscard]] const char* past_drive(const char* name);
 // One name on drive A: and the other on B:.
 [[nodiscard]] bool is_drive_pair(const char* first, const char* second);
 // The position of the first ';', or of the end.

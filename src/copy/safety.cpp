@@ -1,10 +1,10 @@
 // The same-file check and the renewal of a file's date and time.
 #include "copy/safety.h"
 
+#include "cmdline/paths.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "copy/copy_state.h"
-#include "loop/copy_main.h"
 #include "sys/sys.h"
 #include "util/strings.h"
 
@@ -23,15 +23,6 @@ void drop_trailing_dot(char* name) {
     if (length > 0 && name[length - 1] == '.') name[length - 1] = '\0';
 }
 
-// The name after its drive prefix; *drive becomes the prefix's letter.
-char* split_drive(char* name, char* drive) {
-    if (string_length(name) > 2 && name[1] == ':') {
-        *drive = name[0];
-        return name + 2;
-    }
-    return name;
-}
-
 // Two spellings of one file ('.\a', 'c:a', a link) have the same canonical
 // name. A name the system cannot resolve is not known to be the same.
 bool same_true_name(const char* source, const char* dest) {
@@ -43,15 +34,10 @@ bool same_true_name(const char* source, const char* dest) {
 }  // namespace
 
 int16_t check_same_file(char* source, char* dest, int16_t report) {
-    char source_drive = static_cast<char>('a' + current_drive);
-    char dest_drive = source_drive;
     drop_trailing_dot(source);
     drop_trailing_dot(dest);
-    const char* source_rest = split_drive(source, &source_drive);
-    const char* dest_rest = split_drive(dest, &dest_drive);
-
-    const bool same_text =
-        source_drive == dest_drive && string_compare(source_rest, dest_rest) == 0;
+    const bool same_text = drive_letter(source) == drive_letter(dest) &&
+                           string_compare(past_drive(source), past_drive(dest)) == 0;
     if (!same_text && !same_true_name(source, dest)) return 0;
 
     if (report != 0) {
