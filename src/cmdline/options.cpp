@@ -2,14 +2,11 @@
 // the command line and blanking them out.
 #include "cmdline/options.h"
 
+#include "cmdline/tokens.h"
 #include "console/console.h"
 #include "loop/copy_main.h"
 
 namespace {
-
-bool is_letter(char ch) {
-    return ch >= 'a' && ch <= 'z';
-}
 
 // The position of `ch` in `letters`, searched from the last letter, or -1.
 int16_t letter_position(const char* letters, char ch) {

@@ -33,11 +33,11 @@ char* skip_name(char* at) {
     return at;
 }
 
+}  // namespace
+
 bool is_letter(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
 }
-
-}  // namespace
 
 char* skip_switch(char* at) {
     ++at;

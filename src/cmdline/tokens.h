@@ -4,6 +4,8 @@
 #include <stdint.h>
 
 [[nodiscard]] char* skip_blanks(char* at);
+// A to Z in either case: the letters a switch group is made of.
+[[nodiscard]] bool is_letter(char ch);
 void remove_blanks(char* text);
 // Steps over a switch at `at`: the switch character, then the letters of its
 // group, or the one character after it (none at the end of the text).
