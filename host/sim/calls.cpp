@@ -68,13 +68,7 @@ Answer create(const char* name, uint16_t attributes) {
     node->date = clock_date();
     node->time = clock_time();
 
-    Handle& handle = machine.handles[number];
-    handle = Handle{};
-    handle.kind = HandleKind::file;
-    handle.node = node;
-    handle.name = name;
-    handle.access = kAccessReadWrite;
-    handle.share = kShareCompat;
+    fresh_handle(number, HandleKind::file, name, kAccessReadWrite, kShareCompat).node = node;
     return success(static_cast<uint16_t>(number));
 }
 
@@ -94,13 +88,7 @@ Answer open(const char* name, uint8_t mode) {
     if (sharing_refuses(at.node.get(), access, share)) return failure(kSharingViolation);
     const int number = free_handle();
     if (number < 0) return failure(kTooManyOpenFiles);
-    Handle& handle = machine.handles[number];
-    handle = Handle{};
-    handle.kind = HandleKind::file;
-    handle.node = at.node;
-    handle.name = name;
-    handle.access = access;
-    handle.share = share;
+    fresh_handle(number, HandleKind::file, name, access, share).node = at.node;
     return success(static_cast<uint16_t>(number));
 }
 

@@ -93,13 +93,7 @@ void device_write(Device device, const uint8_t* buffer, uint16_t count) {
 host::Answer open_device(Device device, const std::string& name, uint8_t access) {
     int number = free_handle();
     if (number < 0) return failure(kTooManyOpenFiles);
-    Handle& handle = machine.handles[number];
-    handle = Handle{};
-    handle.kind = HandleKind::device;
-    handle.device = device;
-    handle.name = name;
-    handle.access = access;
-    handle.share = kShareDenyNone;
+    fresh_handle(number, HandleKind::device, name, access, kShareDenyNone).device = device;
     return success(static_cast<uint16_t>(number));
 }
 

@@ -89,15 +89,21 @@ Handle* handle_of(uint16_t number) {
 }
 
 int free_handle() {
-    int open = 0;
-    for (int i = kFirstHandle; i < kHandleSlots; ++i) {
-        if (machine.handles[i].kind != HandleKind::closed) ++open;
-    }
-    if (open >= kMaxOpen) return -1;
     for (int i = kFirstHandle; i < kHandleSlots; ++i) {
         if (machine.handles[i].kind == HandleKind::closed) return i;
     }
     return -1;
+}
+
+Handle& fresh_handle(int number, HandleKind kind, const std::string& name, uint8_t access,
+                     uint8_t share) {
+    Handle& handle = machine.handles[static_cast<size_t>(number)];
+    handle = Handle{};
+    handle.kind = kind;
+    handle.name = name;
+    handle.access = access;
+    handle.share = share;
+    return handle;
 }
 
 std::string handle_name(uint16_t number) {
@@ -113,13 +119,8 @@ void set_predefined_handles() {
                                                                      {Device::aux, "AUX"},
                                                                      {Device::prn, "PRN"}};
     for (int i = 0; i < kFirstHandle; ++i) {
-        Handle& handle = machine.handles[i];
-        handle = Handle{};
-        handle.kind = HandleKind::device;
-        handle.device = predefined[i].first;
-        handle.name = predefined[i].second;
-        handle.access = kAccessReadWrite;
-        handle.share = kShareDenyNone;
+        fresh_handle(i, HandleKind::device, predefined[i].second, kAccessReadWrite, kShareDenyNone)
+            .device = predefined[i].first;
     }
 }
 

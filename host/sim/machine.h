@@ -193,6 +193,10 @@ bool sharing_refuses(const Node* node, uint8_t access, uint8_t share);
 bool truncation_refused(const Node* node);
 Handle* handle_of(uint16_t number);
 int free_handle();
+// Makes the free slot `number` a handle of this kind; the caller adds the
+// file or device it reaches.
+Handle& fresh_handle(int number, HandleKind kind, const std::string& name, uint8_t access,
+                     uint8_t share);
 std::string handle_name(uint16_t number);
 void set_predefined_handles();
 void release_handle(Handle& handle);
