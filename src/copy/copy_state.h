@@ -7,29 +7,29 @@
 
 // Program-wide 16-bit fields, zero at start, reused by every command.
 struct CopyState {
-    uint16_t chunk_ready;           // the buffer holds a chunk not yet written
-    uint16_t chunk_length;          // valid bytes at the start of the buffer
-    uint16_t binary_mode;           // /b was asked for: stops implied ASCII mode
-    uint16_t keep_stamp;            // carry date, time and attributes over at close
-    uint16_t buffer_size;           // bytes asked for by each read
-    uint16_t file_time;             // DOS packed time for the destination
-    int16_t copy_failed;            // 0, 1 after a failed write or reopen, -1 after a refused create
+    uint16_t chunk_ready;   // the buffer holds a chunk not yet written
+    uint16_t chunk_length;  // valid bytes at the start of the buffer
+    uint16_t binary_mode;   // /b was asked for: stops implied ASCII mode
+    uint16_t keep_stamp;    // carry date, time and attributes over at close
+    uint16_t buffer_size;   // bytes asked for by each read
+    uint16_t file_time;     // DOS packed time for the destination
+    int16_t copy_failed;    // 0, 1 after a failed write or reopen, -1 after a refused create
     uint16_t close_between_chunks;  // source and destination on drives A: and B:
     uint16_t src_open;
     uint16_t dest_open;
-    uint16_t concatenating;         // several sources go into one destination
-    uint16_t buffer_offset;         // where the transfer buffer starts in the data segment
+    uint16_t concatenating;  // several sources go into one destination
+    uint16_t buffer_offset;  // where the transfer buffer starts in the data segment
     uint16_t dest_handle;
     uint16_t ascii_mode;
-    char* source_name;              // start of the current source name in the line
+    char* source_name;  // start of the current source name in the line
     int16_t files_copied;
-    char* dest_name;                // start of the destination name in the line
+    char* dest_name;  // start of the destination name in the line
     uint16_t src_attributes;
     uint16_t src_is_device;
-    uint16_t file_date;             // DOS packed date for the destination
+    uint16_t file_date;  // DOS packed date for the destination
     uint16_t src_handle;
-    OptionMask dest_options;        // bit 0 /a, bit 1 /b behind the destination
-    OptionMask command_options;     // bit 0 v, bit 1 s, bit 2 z, bit 3 c
+    OptionMask dest_options;     // bit 0 /a, bit 1 /b behind the destination
+    OptionMask command_options;  // bit 0 v, bit 1 s, bit 2 z, bit 3 c
     // The open destination is an existing file opened for appending: a
     // failure must not delete what it held before.
     uint16_t dest_appended;

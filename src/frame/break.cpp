@@ -12,7 +12,9 @@ namespace {
 volatile uint8_t break_pending;
 }  // namespace
 
-void note_break() { break_pending = 1; }
+void note_break() {
+    break_pending = 1;
+}
 
 void poll_break() {
     if (break_pending == 0) return;
@@ -20,7 +22,9 @@ void poll_break() {
     break_handler();
 }
 
-void install_break_handler() { host::install_break_vector(); }
+void install_break_handler() {
+    host::install_break_vector();
+}
 
 void break_handler() {
     // A break seen while another process is current is not ours to take.

@@ -14,7 +14,7 @@ extern StartupRecord startup_record;
 // Layout of the data segment, in bytes from its base.
 constexpr uint16_t STACK_TOP = 5440;
 constexpr uint16_t STACK_TOP_PARAGRAPHS = STACK_TOP / 16;  // 340
-constexpr uint16_t SEGMENT_PARAGRAPHS = 4096;             // 64 KB
+constexpr uint16_t SEGMENT_PARAGRAPHS = 4096;              // 64 KB
 constexpr uint16_t TRANSFER_BUFFER_BYTES = 60096;
 static_assert((SEGMENT_PARAGRAPHS - STACK_TOP_PARAGRAPHS) * 16 == TRANSFER_BUFFER_BYTES);
 

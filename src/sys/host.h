@@ -15,35 +15,35 @@ struct Answer {
     uint8_t error;
 };
 
-uint8_t get_drive();                                              // 19h
-Answer create(const char* name, uint16_t attributes);             // 3Ch
-Answer open(const char* name, uint8_t mode);                      // 3Dh
-Answer close(uint16_t handle);                                    // 3Eh
-Answer read(uint16_t handle, void* buffer, uint16_t count);       // 3Fh
+uint8_t get_drive();                                                // 19h
+Answer create(const char* name, uint16_t attributes);               // 3Ch
+Answer open(const char* name, uint8_t mode);                        // 3Dh
+Answer close(uint16_t handle);                                      // 3Eh
+Answer read(uint16_t handle, void* buffer, uint16_t count);         // 3Fh
 Answer write(uint16_t handle, const void* buffer, uint16_t count);  // 40h
-Answer remove(const char* name);                                  // 41h
+Answer remove(const char* name);                                    // 41h
 // 42h: on success *position is the new position from the start of the file.
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position);
 // 43h: function 0 gets the attribute word into value, 1 sets `attributes`.
 Answer attributes(const char* name, uint16_t attributes, uint8_t function);
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area);  // 1Ah + 4Eh
-Answer find_next(FindData* area);                                 // 1Ah + 4Fh
+Answer find_next(FindData* area);                                             // 1Ah + 4Fh
 // 57h: function 0 gets the words of the handle's file, 1 sets them.
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date);
 // 60h: the canonical name of a path, at most TRUE_NAME_SIZE bytes with NUL.
 Answer true_name(const char* name, char* out);
-void get_date(DateRecord* date);                                  // 2Ah
-void get_time(TimeRecord* time);                                  // 2Ch
-uint8_t get_switch_char();                                        // 3700h
-void set_verify(uint8_t on);                                      // 2Eh
-uint8_t get_verify();                                             // 54h
-void set_break_checking(uint8_t on);                              // 3301h
+void get_date(DateRecord* date);      // 2Ah
+void get_time(TimeRecord* time);      // 2Ch
+uint8_t get_switch_char();            // 3700h
+void set_verify(uint8_t on);          // 2Eh
+uint8_t get_verify();                 // 54h
+void set_break_checking(uint8_t on);  // 3301h
 // The console functions reached through the raw call: 0Ah (buffered line
 // input into the DOS line buffer at `argument`) and 08h (one key, no echo).
 // Returns AX as the system leaves it.
 uint16_t call(uint8_t function, void* argument);
-Answer get_host_release();                                        // 4451h
-[[noreturn]] void exit(uint8_t code);                             // 4Ch
+Answer get_host_release();             // 4451h
+[[noreturn]] void exit(uint8_t code);  // 4Ch
 
 // Frame operations, made by start-up, the memory routines and the break
 // handling only.
@@ -53,7 +53,7 @@ Answer get_host_release();                                        // 4451h
 // it shrinks back to the resident size that memory is gone.
 Answer resize_block(uint16_t block, uint16_t paragraphs, uint16_t resident_paragraphs,
                     uint8_t** above_stack);
-uint16_t current_process();                                       // 51h
+uint16_t current_process();  // 51h
 // 25h for interrupt 23h: from now on the break key reaches break_handler
 // through note_break (src/frame/break.h).
 void install_break_vector();

@@ -47,7 +47,9 @@ char* string_to_upper(char* text) {
     return text;
 }
 
-char* scratch_area() { return scratch; }
+char* scratch_area() {
+    return scratch;
+}
 
 bool string_copy_within(char* destination, uint16_t capacity, const char* source) {
     if (string_length(source) >= capacity) return false;
