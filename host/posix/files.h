@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/wildcard.h"
+#include "shared/dos_rules.h"
+#include "sys/dos.h"
 
 namespace posix {
 
@@ -74,13 +75,7 @@ bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attribut
 
 // --- sharing.cpp -----------------------------------------------------------
 enum class Access : uint8_t { read = 0, write = 1, read_write = 2 };
-enum class Sharing : uint8_t {
-    compat = 0,
-    deny_all = 1,
-    deny_write = 2,
-    deny_read = 3,
-    deny_none = 4
-};
+using Sharing = DosSharing;
 // Announces this open on the file and checks it against every other open
 // (of any process); false on a sharing conflict. Closing the fd takes the
 // announcement back.

@@ -26,7 +26,6 @@ constexpr uint16_t kConsoleHandles = 3;
 
 // An open mode holds the access in bits 0-2 and the sharing in bits 4-6.
 constexpr uint8_t kModeFieldMask = 0x07;
-constexpr int kSharingShift = 4;
 
 struct Handle {
     bool in_use = false;
@@ -129,17 +128,8 @@ void now_stamp(uint16_t* time, uint16_t* date) {
 }
 
 // The years a DOS date can hold.
-constexpr int kFirstDosYear = 1980;
+constexpr int kFirstDosYear = DOS_FIRST_YEAR;
 constexpr int kLastDosYear = kFirstDosYear + 127;
-
-uint16_t pack_date(int year, int month, int day) {
-    return static_cast<uint16_t>(((year - kFirstDosYear) << 9) | (month << 5) | day);
-}
-
-// Seconds are kept in two-second steps.
-uint16_t pack_time(int hour, int minute, int second) {
-    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
 
 }  // namespace
 
@@ -147,16 +137,16 @@ void dos_stamp(time_t when, uint16_t* time, uint16_t* date) {
     struct tm local {};
     if (::localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < kFirstDosYear) {
         *time = 0;
-        *date = pack_date(kFirstDosYear, 1, 1);
+        *date = pack_dos_date(kFirstDosYear, 1, 1);
         return;
     }
     if (local.tm_year + 1900 > kLastDosYear) {
-        *time = pack_time(23, 59, 59);
-        *date = pack_date(kLastDosYear, 12, 31);
+        *time = pack_dos_time(23, 59, 59);
+        *date = pack_dos_date(kLastDosYear, 12, 31);
         return;
     }
-    *date = pack_date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    *time = pack_time(local.tm_hour, local.tm_min, local.tm_sec);
+    *date = pack_dos_date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    *time = pack_dos_time(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 bool unix_time(uint16_t time, uint16_t date, time_t* when) {
@@ -233,7 +223,7 @@ Answer create(const char* name, uint16_t attributes) {
 
 Answer open(const char* name, uint8_t mode) {
     const uint8_t access_code = mode & posix::kModeFieldMask;
-    const uint8_t sharing_code = (mode >> posix::kSharingShift) & posix::kModeFieldMask;
+    const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
         sharing_code > static_cast<uint8_t>(Sharing::deny_none)) {
         return posix::refuse(kInvalidAccessCode);

@@ -138,7 +138,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     } else {
         if (r.error != 0) return {0, r.error};
         if (r.leaf.empty()) return {0, kFileNotFound};
-        if (!hostshared::has_wildcard(r.leaf.c_str())) {
+        if (!has_wildcard(r.leaf.c_str())) {
             // One name: the file it reaches, found as open would find it.
             const posix::Resolved file = posix::resolve(pattern);
             if (file.error != 0) return {0, file.error};

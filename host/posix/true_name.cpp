@@ -17,7 +17,7 @@ Answer true_name(const char* name, char* out) {
     const posix::Resolved r = posix::resolve(name);
     char text[TRUE_NAME_SIZE + PATH_MAX];
     if (r.device != hostshared::Device::none) {
-        std::snprintf(text, sizeof text, "%s", hostshared::device_name(r.device));
+        std::snprintf(text, sizeof text, "%s", hostshared::device_name(r.device).c_str());
     } else if (r.error != 0) {
         return {0, r.error};
     } else if (r.exists) {

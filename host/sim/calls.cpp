@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/break.h"
-#include "shared/wildcard.h"
+#include "shared/dos_rules.h"
 #include "sim/machine.h"
 #include "sys/host.h"
 #include "sys/sys.h"
@@ -46,7 +46,7 @@ Answer create(const char* name, uint16_t attributes) {
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
     if (at.component.empty() || (at.node && at.node->directory)) return failure(kAccessDenied);
-    if (hostshared::has_wildcard(at.component.c_str())) return failure(kPathNotFound);
+    if (has_wildcard(at.component.c_str())) return failure(kPathNotFound);
     if (at.component.size() >= FIND_NAME_SIZE) return failure(kPathNotFound);
     std::shared_ptr<Node> node = at.node;
     if (node) {
@@ -81,7 +81,7 @@ Answer open(const char* name, uint8_t mode) {
         return open_device(device, name, access);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
-    if (hostshared::has_wildcard(at.component.c_str())) return failure(kFileNotFound);
+    if (has_wildcard(at.component.c_str())) return failure(kFileNotFound);
     if (!at.node) return failure(kFileNotFound);
     if (at.node->directory) return failure(kAccessDenied);
     if (writes(access) && (at.node->attributes & kAttrReadOnly)) return failure(kAccessDenied);
@@ -163,7 +163,7 @@ Answer remove(const char* name) {
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
     if (at.component.empty()) return failure(kAccessDenied);
-    if (hostshared::has_wildcard(at.component.c_str())) return failure(kFileNotFound);
+    if (has_wildcard(at.component.c_str())) return failure(kFileNotFound);
     auto entry = at.directory->children.find(upper_string(at.component));
     if (entry == at.directory->children.end()) return failure(kFileNotFound);
     // A link goes, not what it reaches.
@@ -201,7 +201,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (hostshared::device_of(name) != Device::none) return success(0);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
-    if (hostshared::has_wildcard(at.component.c_str())) return failure(kFileNotFound);
+    if (has_wildcard(at.component.c_str())) return failure(kFileNotFound);
     if (!at.node) return failure(kFileNotFound);
     Node& node = *at.node;
     if (function == 0) return success(attributes_seen(node));

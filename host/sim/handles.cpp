@@ -148,7 +148,7 @@ void hold_open(const std::string& path, Share share, bool write_access) {
     Resolved at = resolve(path);
     if (at.error != 0 || !at.node || at.node->directory) fail_setup("no file to hold: " + path);
     machine.holds.push_back(
-        Hold{at.node, write_access ? kAccessReadWrite : kAccessRead, static_cast<uint8_t>(share)});
+        Hold{at.node, write_access ? kAccessReadWrite : kAccessRead, mode_sharing(share)});
 }
 
 void release_holds() {

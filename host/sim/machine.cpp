@@ -40,11 +40,10 @@ std::shared_ptr<Node> new_root(char drive) {
 }
 
 uint16_t clock_date() {
-    return static_cast<uint16_t>(((machine.year - 1980) << 9) | (machine.month << 5) | machine.day);
+    return pack_dos_date(machine.year, machine.month, machine.day);
 }
 uint16_t clock_time() {
-    return static_cast<uint16_t>((machine.hour << 11) | (machine.minute << 5) |
-                                 (machine.second / 2));
+    return pack_dos_time(machine.hour, machine.minute, machine.second);
 }
 
 void unpack_clock_into(DateRecord* date) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/startup.h"
-#include "shared/wildcard.h"
+#include "shared/dos_rules.h"
 #include "sim/sim.h"
 #include "sys/host.h"
 
@@ -30,17 +30,20 @@ constexpr int kLinkDepth = 16;
 constexpr uint64_t kDiskBytes = 64u << 20;  // the most one file may hold
 
 // An open mode: the access in bits 0-2, the sharing in bits 4-6, which a
-// handle keeps in place (as the Share values stand).
+// handle keeps in place (the sharing code shifted into its field).
 constexpr uint8_t kModeAccess = 0x07;
 constexpr uint8_t kModeShare = 0x70;
 constexpr uint8_t kAccessRead = 0;
 constexpr uint8_t kAccessWrite = 1;
 constexpr uint8_t kAccessReadWrite = 2;
-constexpr uint8_t kShareCompat = static_cast<uint8_t>(Share::compat);
-constexpr uint8_t kShareDenyAll = static_cast<uint8_t>(Share::deny_all);
-constexpr uint8_t kShareDenyWrite = static_cast<uint8_t>(Share::deny_write);
-constexpr uint8_t kShareDenyRead = static_cast<uint8_t>(Share::deny_read);
-constexpr uint8_t kShareDenyNone = static_cast<uint8_t>(Share::deny_none);
+constexpr uint8_t mode_sharing(Share share) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(share) << OPEN_SHARING_SHIFT);
+}
+constexpr uint8_t kShareCompat = mode_sharing(Share::compat);
+constexpr uint8_t kShareDenyAll = mode_sharing(Share::deny_all);
+constexpr uint8_t kShareDenyWrite = mode_sharing(Share::deny_write);
+constexpr uint8_t kShareDenyRead = mode_sharing(Share::deny_read);
+constexpr uint8_t kShareDenyNone = mode_sharing(Share::deny_none);
 
 struct Node {
     bool directory = false;

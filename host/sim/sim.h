@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/dos.h"
+
 namespace sim {
 
 // The kinds of system call, one per host operation.
@@ -56,13 +58,7 @@ struct File {
 };
 
 // Sharing modes another process may hold a file open with.
-enum class Share : uint8_t {
-    compat = 0x00,
-    deny_all = 0x10,
-    deny_write = 0x20,
-    deny_read = 0x30,
-    deny_none = 0x40
-};
+using Share = DosSharing;
 
 // A fresh machine: drive C: (current, root current directory), switch
 // character '/', release 0x1460, verify off, memory available, clock

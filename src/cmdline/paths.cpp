@@ -10,23 +10,7 @@ uint16_t device_index;
 
 namespace {
 
-// Each device in its bare form and with a trailing ':'; an entry's number
-// halved is its device_index.
-constexpr const char* DEVICE_NAMES[] = {
-    "con", "con:", "prn", "prn:", "lpt1", "lpt1:", "aux", "aux:", "com1", "com1:", "nul", "nul:",
-};
-constexpr int16_t DEVICE_NAME_COUNT = sizeof(DEVICE_NAMES) / sizeof(DEVICE_NAMES[0]);
-static_assert(DEVICE_NAME_COUNT == 2 * (kDevNul + 1), "two entries for every device index");
-
 constexpr char WILDCARD_TAIL[] = "*.*";
-
-// The table entry equal to the whole name, or -1.
-int16_t device_entry(const char* name) {
-    for (int16_t entry = 0; entry < DEVICE_NAME_COUNT; ++entry) {
-        if (string_compare(name, DEVICE_NAMES[entry]) == 0) return entry;
-    }
-    return -1;
-}
 
 template <typename Char>
 Char* find_char(Char* name, char wanted) {
@@ -59,13 +43,6 @@ const char* past_drive(const char* name) {
     return has_drive_prefix(name) ? name + 2 : name;
 }
 
-bool has_wildcard(const char* name) {
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '*' || *p == '?') return true;
-    }
-    return false;
-}
-
 char* final_component(char* name) {
     return last_component(name);
 }
@@ -88,7 +65,7 @@ bool is_file_name(const char* name) {
     if (!sys_failed(attributes) && (attributes & kAttrDirectory) == 0) return true;
     // A reserved device is a file to the copy command whatever the host
     // answers about it.
-    return device_entry(name) >= 0;
+    return device_entry(name, false) >= 0;
 }
 
 void expand_directory(char* name) {
@@ -103,11 +80,11 @@ void expand_directory(char* name) {
 }
 
 bool is_device_name(char* name) {
-    const int16_t entry = device_entry(name);
+    const int16_t entry = device_entry(name, false);
     if (entry < 0) return false;
     const uint16_t length = string_length(name);
     if (name[length - 1] == ':') name[length - 1] = '\0';
-    device_index = static_cast<uint16_t>(entry / 2);
+    device_index = static_cast<uint16_t>(entry);
     return true;
 }
 

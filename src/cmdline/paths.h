@@ -4,14 +4,14 @@
 
 #include <stdint.h>
 
-// Which reserved device the last successful is_device_name matched: 0 con,
-// 1 prn, 2 lpt1, 3 aux, 4 com1, 5 nul.
+#include "sys/dos_names.h"
+
+// Which reserved device the last successful is_device_name matched, as a
+// DeviceIndex.
 extern uint16_t device_index;
-enum DeviceIndex : uint16_t { kDevCon = 0, kDevPrn, kDevLpt1, kDevAux, kDevCom1, kDevNul };
 
 constexpr char PASSWORD_SEPARATOR = ';';
 
-[[nodiscard]] bool has_wildcard(const char* name);
 // The position just after the last ':' or path separator, or the start.
 [[nodiscard]] char* final_component(char* name);
 [[nodiscard]] const char* final_component(const char* name);

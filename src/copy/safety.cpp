@@ -12,8 +12,6 @@ namespace {
 
 CopyState& cs = copy_state;
 
-constexpr uint16_t kDosBaseYearShifted = 0x7800;  // 1980 << 9, low 16 bits
-
 // Outside the stack: the program's stack is small.
 char source_true_name[TRUE_NAME_SIZE];
 char dest_true_name[TRUE_NAME_SIZE];
@@ -58,10 +56,8 @@ int16_t stamp_file_now(char* name) {
     TimeRecord time{};
     sys_get_date(&date);
     sys_get_time(&time);
-    cs.file_date = static_cast<uint16_t>((date.year << 9) + (date.month << 5) + date.day -
-                                         kDosBaseYearShifted);
-    cs.file_time =
-        static_cast<uint16_t>((time.hour << 11) + (time.minute << 5) + (time.second >> 1));
+    cs.file_date = pack_dos_date(date.year, date.month, date.day);
+    cs.file_time = pack_dos_time(time.hour, time.minute, time.second);
 
     const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
     if (handle < 0) {

@@ -57,6 +57,16 @@ enum DosOpenMode : uint8_t {
     kOpenReadDenyWrite = 0x20,
 };
 
+// The sharing code of an open mode, bits 4-6.
+enum class DosSharing : uint8_t {
+    compat = 0,
+    deny_all = 1,
+    deny_write = 2,
+    deny_read = 3,
+    deny_none = 4
+};
+constexpr int OPEN_SHARING_SHIFT = 4;
+
 struct DateRecord {
     uint16_t year;
     uint8_t month;
@@ -70,6 +80,16 @@ struct TimeRecord {
     uint8_t second;
     uint8_t hundredths;
 };
+
+// A file's date and time as a directory entry packs them: the years from
+// 1980, and the seconds in two-second steps.
+constexpr unsigned DOS_FIRST_YEAR = 1980;
+[[nodiscard]] constexpr uint16_t pack_dos_date(unsigned year, unsigned month, unsigned day) {
+    return static_cast<uint16_t>(((year - DOS_FIRST_YEAR) << 9) + (month << 5) + day);
+}
+[[nodiscard]] constexpr uint16_t pack_dos_time(unsigned hour, unsigned minute, unsigned second) {
+    return static_cast<uint16_t>((hour << 11) + (minute << 5) + (second >> 1));
+}
 
 // Names on this system may be longer than 8.3; the find-data area carries the
 // whole name so that nothing found is ever cut.

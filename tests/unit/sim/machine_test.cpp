@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scenarios/scenario.h"
-#include "shared/wildcard.h"
+#include "shared/dos_rules.h"
 #include "sim/sim.h"
 #include "sys/host.h"
 

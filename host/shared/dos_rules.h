@@ -1,9 +1,12 @@
-// The DOS rules of the directory search that both hosts follow: how a
-// pattern matches a name, which attributes a search admits, and which bare
-// names are devices.
+// The DOS rules both hosts follow: how the directory search matches a
+// pattern and which attributes it admits, and the reserved devices in any
+// spelling.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "sys/dos_names.h"
 
 namespace hostshared {
 
@@ -16,9 +19,6 @@ namespace hostshared {
 // and "a?c" matches "abc" but not "abc.txt".
 [[nodiscard]] bool wildcard_match(const char* pattern, const char* name);
 
-// Whether a pattern holds '*' or '?'.
-[[nodiscard]] bool has_wildcard(const char* pattern);
-
 // Whether a search with these attributes reports an entry with `attributes`.
 // Plain, read-only and archive files always; hidden (02h), system (04h) and
 // volume (08h) entries only when the search names those bits; directories
@@ -28,8 +28,16 @@ namespace hostshared {
 // '.' and '..', which the search never reports.
 [[nodiscard]] bool is_dot_entry(const char* name);
 
-// The reserved device names, in the order the program numbers them.
-enum class Device : uint8_t { con, prn, lpt1, aux, com1, nul, none };
+// The reserved devices, numbered as the program numbers them.
+enum class Device : uint8_t {
+    con = kDevCon,
+    prn = kDevPrn,
+    lpt1 = kDevLpt1,
+    aux = kDevAux,
+    com1 = kDevCom1,
+    nul = kDevNul,
+    none
+};
 
 // The device a whole name stands for: one of the bare names con, prn, lpt1,
 // aux, com1 or nul in any case, with or without one trailing ':'; otherwise
@@ -37,6 +45,6 @@ enum class Device : uint8_t { con, prn, lpt1, aux, com1, nul, none };
 [[nodiscard]] Device device_of(const char* name);
 
 // The name of a device in upper case ("CON").
-[[nodiscard]] const char* device_name(Device device);
+[[nodiscard]] std::string device_name(Device device);
 
 }  // namespace hostshared

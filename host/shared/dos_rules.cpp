@@ -1,5 +1,5 @@
-// The DOS search rules shared by both hosts.
-#include "shared/wildcard.h"
+// The DOS rules shared by both hosts.
+#include "shared/dos_rules.h"
 
 #include <cstddef>
 
@@ -56,13 +56,6 @@ bool wildcard_match(const char* pattern, const char* name) {
     return part_matches(pattern_ext, length(pattern_ext), name_ext, length(name_ext));
 }
 
-bool has_wildcard(const char* pattern) {
-    for (const char* p = pattern; *p != '\0'; ++p) {
-        if (*p == '*' || *p == '?') return true;
-    }
-    return false;
-}
-
 bool search_admits(uint8_t attributes, uint16_t search_attributes) {
     constexpr uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
     return (attributes & kSpecial & ~search_attributes) == 0;
@@ -72,26 +65,16 @@ bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-namespace {
-const char* const kDeviceNames[] = {"CON", "PRN", "LPT1", "AUX", "COM1", "NUL"};
-}
-
 Device device_of(const char* name) {
-    size_t n = length(name);
-    if (n > 0 && name[n - 1] == ':') --n;
-    for (size_t d = 0; d < sizeof kDeviceNames / sizeof kDeviceNames[0]; ++d) {
-        const char* candidate = kDeviceNames[d];
-        if (length(candidate) != n) continue;
-        size_t i = 0;
-        while (i < n && upper(name[i]) == candidate[i]) ++i;
-        if (i == n) return static_cast<Device>(d);
-    }
-    return Device::none;
+    const int16_t entry = device_entry(name, true);
+    return entry < 0 ? Device::none : static_cast<Device>(entry);
 }
 
-const char* device_name(Device device) {
+std::string device_name(Device device) {
     if (device == Device::none) return "";
-    return kDeviceNames[static_cast<size_t>(device)];
+    std::string name = DEVICE_NAMES[static_cast<size_t>(device)];
+    for (char& c : name) c = upper(c);
+    return name;
 }
 
 }  // namespace hostshared
