@@ -322,9 +322,15 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
         if (put < 0) return posix::refuse(static_cast<uint8_t>(-put));
         return {static_cast<uint16_t>(put), 0};
     }
-    // A write of nothing changes nothing: the program ends each source with
-    // the empty chunk after a full one, and appends must not cut the file.
-    if (count == 0) return {0, 0};
+    // A write of nothing sets the file's end at the position, as on every
+    // host: an ASCII append of an empty source ends at the old 0x1A.
+    if (count == 0) {
+        const off_t position = ::lseek(entry->fd, 0, SEEK_CUR);
+        if (position < 0 || ::ftruncate(entry->fd, position) != 0) {
+            return posix::refuse(posix::dos_error(errno));
+        }
+        return {0, 0};
+    }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     const off_t start = posix::verify_writes ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
     const ssize_t put = posix::write_all(entry->fd, bytes, count);

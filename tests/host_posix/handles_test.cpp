@@ -56,11 +56,11 @@ TEST_F(PosixHost, HandleTableReadWriteAndSeek) {
     EXPECT_EQ(position, 5u);
     EXPECT_EQ(host::seek(h, static_cast<uint32_t>(-20), 1, &position).error, kAccessDenied);
     EXPECT_EQ(host::seek(h, 0, 3, &position).error, kInvalidFunction);
-    // A write of nothing leaves the file as it is.
-    EXPECT_EQ(host::write(h, buffer, 0).value, 0);
     EXPECT_EQ(host::write(h, "ab", 2).value, 2);
+    // A write of nothing sets the file's end at the position.
+    EXPECT_EQ(host::write(h, buffer, 0).error, 0);
     EXPECT_EQ(host::close(h).error, 0);
-    EXPECT_EQ(read_file("f"), "01234ab789");
+    EXPECT_EQ(read_file("f"), "01234ab");
 }
 
 TEST_F(PosixHost, DosDatesBothWays) {
