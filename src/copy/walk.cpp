@@ -208,9 +208,17 @@ bool find_next_match() {
     return w.search_result >= 0;
 }
 
+// The '+,,' form renews each file where it lives: its destination is the
+// source's own directory, never the current one.
+void renew_in_place() {
+    string_copy(w.dest_path, w.source_path);
+    *final_component(w.dest_path) = '\0';
+}
+
 void walk_sources() {
     if (!load_path(w.source_path, cs.source_name) || !load_path(w.dest_path, cs.dest_name)) return;
     expand_directory(w.source_path);
+    if (w.touch_form != 0 && cs.dest_name[0] == '\0') renew_in_place();
     cs.keep_stamp = cs.concatenating == 0;
     w.echo_names = cs.concatenating != 0 || has_wildcard(w.source_path);
 

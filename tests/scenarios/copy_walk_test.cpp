@@ -122,6 +122,24 @@ TEST_F(CopyWalk, AppendDoesNotShorten) {
     EXPECT_EQ(a->date, (44 << 9) | (5 << 5) | 6);
 }
 
+// '+,,' renews the file it names on its own drive and nothing else: no file
+// of that name in the current directory is made or changed.
+TEST_F(CopyWalk, RenewingADateOnAnotherDrive) {
+    sim::add_drive('d');
+    sim::put_file("d:\\a", "da\x1Ax", 0x20, 0x1234, 0x5678);
+    sim::put_file("c:\\a", "dot-a", 0x20, 0x1234, 0x5678);
+    sim::set_clock(2024, 5, 6, 7, 8, 10);
+    expect_bytes(sim::run(" d:a+,,").output, echoed("D:A") + counted(1));
+    const auto renewed = sim::file("d:\\a");
+    ASSERT_TRUE(renewed);
+    expect_bytes(renewed->bytes, "da\x1Ax");
+    EXPECT_EQ(renewed->date, (44 << 9) | (5 << 5) | 6);
+    const auto other = sim::file("c:\\a");
+    ASSERT_TRUE(other);
+    expect_bytes(other->bytes, "dot-a");
+    EXPECT_EQ(other->date, 0x1234);
+}
+
 // All matches of every source go into one named destination.
 TEST_F(CopyWalk, WildcardSourcesIntoOneFile) {
     sim::put_file("c:\\n1.txt",
