@@ -6,7 +6,7 @@
 #include "cmdline/tokens.h"
 #include "console/console.h"
 #include "console/errors.h"
-#include "copy/command_storage.h"
+#include "copy/walk.h"
 #include "copy/copy_state.h"
 #include "loop/copy_main.h"
 #include "util/strings.h"

@@ -1,8 +1,9 @@
 // The copy command's walk: every file each source matches, to the count line.
+#include "copy/walk.h"
+
 #include "cmdline/paths.h"
 #include "console/console.h"
 #include "console/errors.h"
-#include "copy/command_storage.h"
 #include "copy/copy_state.h"
 #include "copy/dest_name.h"
 #include "copy/safety.h"

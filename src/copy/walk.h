@@ -1,4 +1,5 @@
-// The working storage of one copy command, shared by its analysis and its walk.
+// The copy walk and the working storage of one copy command, which its
+// analysis fills and its walk uses.
 #pragma once
 
 #include <stdint.h>
