@@ -34,16 +34,16 @@ const char* const error_messages[] = {
 constexpr uint16_t ERROR_MESSAGE_COUNT = sizeof(error_messages) / sizeof(error_messages[0]);
 
 // The entries that codes above the table borrow.
-constexpr SysResult kSharingConflictEntry = -16;
-constexpr SysResult kInvalidPasswordEntry = -18;
+constexpr SysResult SHARING_CONFLICT_ENTRY = -16;
+constexpr SysResult INVALID_PASSWORD_ENTRY = -18;
 
 // Codes above the table that share an entry with a code inside it.
 SysResult remapped(SysResult code) {
     if (code == -kNoMoreFiles) return -kFileNotFound;
     if (code >= -kInvalidDrive) return code;
-    if (code == -kSharingViolation) return kSharingConflictEntry;
+    if (code == -kSharingViolation) return SHARING_CONFLICT_ENTRY;
     if (code == -kFailOnCriticalError) return -kNotSameDevice;
-    if (code == -kInvalidPassword) return kInvalidPasswordEntry;
+    if (code == -kInvalidPassword) return INVALID_PASSWORD_ENTRY;
     return code;
 }
 

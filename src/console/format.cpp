@@ -8,8 +8,8 @@ char* format_out;
 
 namespace {
 
-constexpr char digits_lower[] = "0123456789abcdef";
-constexpr char digits_upper[] = "0123456789ABCDEF";
+constexpr char DIGITS_LOWER[] = "0123456789abcdef";
+constexpr char DIGITS_UPPER[] = "0123456789ABCDEF";
 
 // A number or a character is built backwards from a NUL at the end; no
 // conversion makes more than eight digits.
@@ -187,7 +187,7 @@ char* number_to_text(char* end, uint16_t radix, uint32_t value) {
         *--end = '0';
         return end;
     }
-    if (radix != 10) return hex_to_text(end, value, digits_lower);
+    if (radix != 10) return hex_to_text(end, value, DIGITS_LOWER);
     char digits[DECIMAL_TEXT_SIZE];
     char* const first = end - long_to_decimal(digits, value);
     string_copy(first, digits);
@@ -195,7 +195,7 @@ char* number_to_text(char* end, uint16_t radix, uint32_t value) {
 }
 
 char* hex_upper_to_text(char* end, uint32_t value) {
-    return hex_to_text(end, value, digits_upper);
+    return hex_to_text(end, value, DIGITS_UPPER);
 }
 
 uint16_t long_to_decimal(char* out, uint32_t value) {

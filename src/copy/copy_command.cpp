@@ -6,8 +6,8 @@
 #include "cmdline/tokens.h"
 #include "console/console.h"
 #include "console/errors.h"
-#include "copy/walk.h"
 #include "copy/copy_state.h"
+#include "copy/walk.h"
 #include "loop/copy_main.h"
 #include "util/strings.h"
 
@@ -19,16 +19,16 @@ namespace {
 CommandStorage& w = command_storage;
 CopyState& cs = copy_state;
 
-constexpr uint8_t kFirstControl = 0x01;
-constexpr uint8_t kLastControl = 0x1F;
-constexpr uint16_t kSystemFiles = kAttrHidden | kAttrSystem;
+constexpr uint8_t FIRST_CONTROL = 0x01;
+constexpr uint8_t LAST_CONTROL = 0x1F;
+constexpr uint16_t SYSTEM_FILES = kAttrHidden | kAttrSystem;
 
 // A typed control character (Ctrl-Z, say) ends the line: the name splitting
 // could not step over it.
 void end_at_control_character(char* line) {
     for (char* at = line; *at != '\0'; ++at) {
         const uint8_t ch = static_cast<uint8_t>(*at);
-        if (ch >= kFirstControl && ch <= kLastControl && ch != '\t') {
+        if (ch >= FIRST_CONTROL && ch <= LAST_CONTROL && ch != '\t') {
             *at = '\0';
             return;
         }
@@ -129,7 +129,7 @@ void copy_command(char* line) {
     }
     if (parse_options(OPTIONS_STRICT, &cs.command_options, "vszcab", scratch_area()) != 0) return;
     parse_options(OPTIONS_LENIENT, &cs.command_options, "vszc", at);
-    if ((cs.command_options & kOptSystemFiles) != 0) w.search_attributes = kSystemFiles;
+    if ((cs.command_options & kOptSystemFiles) != 0) w.search_attributes = SYSTEM_FILES;
 
     // /a and /b before the first name set the mode for all sources.
     at = skip_blanks(at);

@@ -14,7 +14,7 @@ namespace {
 
 CopyState& cs = copy_state;
 
-constexpr uint8_t kStripMask = 0x7F;
+constexpr uint8_t STRIP_MASK = 0x7F;
 
 const uint8_t eof_byte = EOF_CHAR;
 
@@ -164,7 +164,7 @@ int16_t transfer_file(char* source, char* dest) {
         }
 
         if ((cs.command_options & kOptStripBit7) != 0) {
-            for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= kStripMask;
+            for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= STRIP_MASK;
         }
         const SysResult written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
         if (sys_failed(written) || sys_count(written) != cs.chunk_length) {

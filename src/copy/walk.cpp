@@ -18,8 +18,8 @@ namespace {
 CommandStorage& w = command_storage;
 CopyState& cs = copy_state;
 
-constexpr uint16_t kBufferUnitMask = 0x01FF;  // transfer buffers come in units of 512
-constexpr SysResult kNoMemory = -static_cast<SysResult>(kInsufficientMemory);
+constexpr uint16_t BUFFER_UNIT_MASK = 0x01FF;  // transfer buffers come in units of 512
+constexpr SysResult NO_MEMORY = -static_cast<SysResult>(kInsufficientMemory);
 
 enum class Next : uint8_t { match, end_command };
 
@@ -239,9 +239,9 @@ void walk_sources() {
 
 void copy_walk() {
     grow_transfer_buffer(&cs.buffer_offset, &cs.buffer_size);
-    cs.buffer_size = static_cast<uint16_t>(cs.buffer_size & ~kBufferUnitMask);
+    cs.buffer_size = static_cast<uint16_t>(cs.buffer_size & ~BUFFER_UNIT_MASK);
     if (cs.buffer_size == 0) {
-        report_error(kNoMemory);
+        report_error(NO_MEMORY);
         return;
     }
     w.verify_before = sys_get_verify();
