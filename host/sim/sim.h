@@ -91,6 +91,9 @@ void put_file(const std::string& path, const std::string& bytes, uint8_t attribu
 // Another process holds the file open with this sharing mode until released.
 void hold_open(const std::string& path, Share share, bool write_access = false);
 void release_holds();
+// The link name reaches the target for every operation, as a symbolic link
+// does; deleting the link removes only the link.
+void add_link(const std::string& link, const std::string& target);
 
 // --- Console and devices ---------------------------------------------------
 // Lines answered by 0Ah, without their CR; at most 125 characters are taken
@@ -144,14 +147,11 @@ struct Run {
 // it to its end.
 Run run(const std::string& tail);
 
-// --- Added settings and views ----------------------------------------------
+// --- The process: its segments, PSP, memory and break ----------------------
 // The segments every run uses: the PSP (the program's process identifier)
 // and the data segment base.
 constexpr uint16_t kPspSegment = 0x1000;
 constexpr uint16_t kDataSegment = 0x1100;
-// The link name reaches the target for every operation, as a symbolic link
-// does; deleting the link removes only the link.
-void add_link(const std::string& link, const std::string& target);
 // 51h answers this process instead of the run's own (0 puts the run's own
 // back), so a break arrives while another process is current.
 void set_current_process(uint16_t psp_segment);
@@ -166,6 +166,8 @@ void set_memory_top(uint16_t paragraph);
 // vector was installed (25h).
 [[nodiscard]] bool break_checking();
 [[nodiscard]] bool break_vector_installed();
+
+// --- Running single routines -----------------------------------------------
 // Runs one routine as the program runs a command: program data cleared as
 // start-up does, initialisation done, the resume point recorded as the
 // command loop records it (a break ends the run with exit code 1), then the
