@@ -66,6 +66,9 @@ void install_stop_handler() {
 
 void install_process_signals() {
     install(SIGPIPE, SIG_IGN, 0);
+    // A file-size limit then shows as a short write, which the program
+    // handles as a full disk, instead of killing it mid-file.
+    install(SIGXFSZ, SIG_IGN, 0);
     install_unless_ignored(SIGHUP, on_fatal, SA_RESETHAND | SA_NODEFER);
     install_unless_ignored(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
     install_unless_ignored(SIGTERM, on_fatal, SA_RESETHAND | SA_NODEFER);

@@ -4,8 +4,9 @@
 
 namespace posix {
 
-// Once at start: a closed pipe on standard output is ignored, and a quit,
-// hang-up, termination or suspension restores the terminal first.
+// Once at start: a closed pipe on standard output and a file-size limit are
+// ignored (the failed write says it), and a quit, hang-up, termination or
+// suspension restores the terminal first.
 void install_process_signals();
 
 // True once the break key has been noted. The program ends at the next system
