@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <string>
 
 #include "posix/console.h"
 #include "posix/files.h"
+#include "posix/process.h"
 #include "posix/signals.h"
 #include "sys/dos.h"
 
@@ -29,11 +30,12 @@ bool is_serial(Device device) {
 
 DeviceOpen open_device(Device device) {
     if (!is_printer(device) && !is_serial(device)) return {-1, 0};
-    const char* path = std::getenv(is_printer(device) ? "VELTRIX_PRN" : "VELTRIX_AUX");
-    if (path == nullptr || path[0] == '\0') return {-1, kAccessDenied};
+    std::string path;
+    if (!read_setting(is_printer(device) ? "VELTRIX_PRN" : "VELTRIX_AUX", &path) || path.empty())
+        return {-1, kAccessDenied};
     const int flags =
         (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    const int fd = ::open(path, flags, 0666);
+    const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return {-1, dos_error(errno)};
     return {fd, 0};
 }

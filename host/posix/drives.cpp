@@ -8,6 +8,7 @@
 #include <string>
 
 #include "posix/files.h"
+#include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -51,10 +52,9 @@ void load() {
     std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? real_path(buffer) : "";
     if (cwd == "/") cwd.clear();
     map_drive('c', "/", cwd);
-    const char* mapping = ::getenv("VELTRIX_DRIVES");
-    if (mapping == nullptr) return;
+    std::string text;
+    if (!read_setting("VELTRIX_DRIVES", &text)) return;
     // Entries "x=/path" separated by ','; malformed ones are ignored.
-    std::string text = mapping;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(',', start);

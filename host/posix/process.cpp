@@ -28,6 +28,19 @@ uint8_t break_checking;
 
 }  // namespace
 
+bool read_setting(const char* name, std::string* value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    *value = text;
+    const size_t first = value->find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        value->clear();
+        return true;
+    }
+    *value = value->substr(first, value->find_last_not_of(" \t") - first + 1);
+    return true;
+}
+
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
     for (uint16_t i = 0; i < PSP_SIZE; ++i) psp[i] = 0;
     psp[0] = 0xCD;  // INT 20h, where a DOS PSP starts
@@ -40,11 +53,11 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
     // is a CR, which would end the tail early.
     uint16_t length = 0;
     for (int i = 1; i < argc; ++i) {
-        if (length == kTailCharacters) return "Command line too long\r\n";
+        if (length == kTailCharacters) return "Command line too long\r\r\n";
         psp[PSP_TAIL + length++] = ' ';
         for (const char* ch = argv[i]; *ch != '\0'; ++ch) {
-            if (*ch == kReturn) return "Carriage return in command line\r\n";
-            if (length == kTailCharacters) return "Command line too long\r\n";
+            if (*ch == kReturn) return "Carriage return in command line\r\r\n";
+            if (length == kTailCharacters) return "Command line too long\r\r\n";
             psp[PSP_TAIL + length++] = static_cast<uint8_t>(*ch);
         }
     }
@@ -88,20 +101,19 @@ Answer resize_block(uint16_t, uint16_t paragraphs, uint16_t resident_paragraphs,
 
 // '-' unless VELTRIX_SWITCHAR asks for '/'; with '-' the path separator is '/'.
 uint8_t get_switch_char() {
-    const char* setting = std::getenv("VELTRIX_SWITCHAR");
-    if (setting != nullptr && setting[0] == '/' && setting[1] == '\0') return '/';
-    return '-';
+    std::string setting;
+    return posix::read_setting("VELTRIX_SWITCHAR", &setting) && setting == "/" ? '/' : '-';
 }
 
 // VELTRIX_RELEASE overrides the release word; a value that is not a 16-bit
 // number makes the call one this host does not know.
 Answer get_host_release() {
-    const char* setting = std::getenv("VELTRIX_RELEASE");
-    if (setting == nullptr) return {posix::kDefaultRelease, 0};
+    std::string setting;
+    if (!posix::read_setting("VELTRIX_RELEASE", &setting)) return {posix::kDefaultRelease, 0};
     char* end = nullptr;
     errno = 0;
-    const unsigned long value = std::strtoul(setting, &end, 0);
-    if (end == setting || *end != '\0' || errno != 0 || value > 0xFFFF) {
+    const unsigned long value = std::strtoul(setting.c_str(), &end, 0);
+    if (end == setting.c_str() || *end != '\0' || errno != 0 || value > 0xFFFF) {
         return {0, kInvalidFunction};
     }
     return {static_cast<uint16_t>(value), 0};

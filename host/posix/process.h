@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace posix {
 
@@ -16,5 +17,10 @@ constexpr uint16_t kDataSegment = 0x1800;
 // one leading blank. Returns null, or the message for a command line that
 // the tail cannot carry whole.
 const char* build_psp(int argc, char** argv, uint8_t* psp);
+
+// The value of a VELTRIX_ setting without the blanks and tabs around it, as
+// a shell line or a configuration file easily leaves them; false when the
+// setting is absent.
+bool read_setting(const char* name, std::string* value);
 
 }  // namespace posix

@@ -29,7 +29,10 @@ class Loop(CopyTestCase):
         for release, output, code in [("0x145f", refused, 255), ("0x1460", PROMPT, 0),
                                       ("0x1660", PROMPT, 0), ("0x1658", refused, 255),
                                       ("5216", PROMPT, 0), ("0x1460x", refused, 255),
-                                      ("", refused, 255), ("0x10000", refused, 255)]:
+                                      ("", refused, 255), ("0x10000", refused, 255),
+                                      # Blanks around the value count for nothing.
+                                      (" 0x1460", PROMPT, 0), ("0x1460 ", PROMPT, 0),
+                                      ("\t0x145f ", refused, 255), ("0x14 60", refused, 255)]:
             with self.subTest(release=release):
                 self.assertOutput(self.run_copy(env={"VELTRIX_RELEASE": release}), output, code)
 
@@ -40,8 +43,8 @@ class Loop(CopyTestCase):
         # 127 characters with the leading blank fit; one more would be cut.
         fits = ["a", "b", "c" * 122]
         self.assertOutput(self.run_copy(*fits), TOO_MANY, 0)
-        self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c"), b"Command line too long\r\n", 255)
-        self.assertOutput(self.run_copy("a\rb"), b"Carriage return in command line\r\n", 255)
+        self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c"), b"Command line too long\r\r\n", 255)
+        self.assertOutput(self.run_copy("a\rb"), b"Carriage return in command line\r\r\n", 255)
 
     def test_a_long_line_is_cut_to_125_characters(self):
         # Cut after 125 characters, "a b c" is "a b" with blanks, and the rest

@@ -56,9 +56,9 @@ TEST(PosixProcess, TailIsTheArgumentsBehindOneBlankEach) {
 
 TEST(PosixProcess, TailThatCannotBeCarriedWholeIsRefused) {
     Psp psp;
-    EXPECT_STREQ(build({"a", "b", std::string(123, 'c')}, &psp), "Command line too long\r\n");
-    EXPECT_STREQ(build({"a", "b", std::string(122, 'c'), ""}, &psp), "Command line too long\r\n");
-    EXPECT_STREQ(build({"a\rb"}, &psp), "Carriage return in command line\r\n");
+    EXPECT_STREQ(build({"a", "b", std::string(123, 'c')}, &psp), "Command line too long\r\r\n");
+    EXPECT_STREQ(build({"a", "b", std::string(122, 'c'), ""}, &psp), "Command line too long\r\r\n");
+    EXPECT_STREQ(build({"a\rb"}, &psp), "Carriage return in command line\r\r\n");
     EXPECT_EQ(psp.after, 0xEE);
 }
 

@@ -1,0 +1,44 @@
+"""What the Linux host must never do to a user's files: widen who may read
+them, let two running copies mix their bytes in one file, fall back to the
+root when the working directory is gone, die of a file-size limit, ignore
+the break key, or stop a walk without a word."""
+
+import os
+import subprocess
+
+from harness import BINARY, CopyTestCase, Result, counted
+
+DISK_FULL = b"\r\r\nDisk full\r\r\n"
+CONFLICT = b"File Sharing Conflict\r\n"
+
+
+class LinuxSafety(CopyTestCase):
+
+    def test_file_size_limit_is_a_full_disk(self):
+        big = b"0123456789abcdef" * 8000
+        self.write("big", big)
+        self.write("log", "HEAD\n")
+        # 100 blocks of 512 bytes: the limit falls inside the first chunk.
+        limited = ["sh", "-c", 'ulimit -f 100 && exec "$0" "$@"', os.path.abspath(BINARY)]
+        for args, output, kept in ((["-b", "big", "keep"], DISK_FULL + counted(0), None),
+                                   (["-b", "log+big"], b"LOG\r\r\nBIG\r\r\n" + DISK_FULL
+                                    + counted(0), b"HEAD\n")):
+            with self.subTest(args=args):
+                proc = subprocess.run(limited + args, cwd=self.dir, stdout=subprocess.PIPE,
+                                      env={"PATH": os.environ["PATH"]}, timeout=30)
+                self.assertOutput(Result(proc.stdout, proc.returncode), output, 0)
+                if kept is None:
+                    self.assertFalse(os.path.exists(self.path("keep")))
+                else:
+                    self.assertTrue(self.read("log").startswith(kept))
+        self.assertEqual(self.read("big"), big)
+
+    def test_blanks_around_settings_count_for_nothing(self):
+        self.write("a", "data\r\n")
+        os.mkdir(self.path("dd"))
+        env = {"VELTRIX_DRIVES": " d=%s " % self.path("dd"),
+               "VELTRIX_PRN": " %s\t" % self.path("printer"),
+               "VELTRIX_SWITCHAR": " / "}
+        self.assertOutput(self.run_copy("a", "d:\\b", env=env), counted(1))
+        self.assertOutput(self.run_copy("a", "prn", env=env), counted(1))
+        self.assertEqual((self.read("dd/b"), self.read("printer")), (b"data\r\n", b"data\r\n"))
