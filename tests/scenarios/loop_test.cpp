@@ -12,15 +12,6 @@ using LoopTest = Scenario;
 
 const char kCopiedOne[] = "       1 File(s) copied\r\r\n";
 
-// The position (1 = first) of the first call of this kind in the record.
-int first_call_of(sim::Call kind) {
-    const std::vector<sim::CallRecord>& record = sim::calls();
-    for (size_t i = 0; i < record.size(); ++i) {
-        if (record[i].call == kind) return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
 TEST_F(LoopTest, TailRunsOneCommandAndEndsWithZeroWhateverItsOutcome) {
     sim::Run run = sim::run(" missing x");
     EXPECT_EQ(run.exit_code, 0);

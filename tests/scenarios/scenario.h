@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "expect_bytes.h"
 #include "sim/sim.h"
 
 // The count line that ends every command past its analysis.
@@ -27,17 +29,17 @@ inline std::string bytes_of(const std::string& path) {
     return file ? file->bytes : std::string("<missing>");
 }
 
+// The position (1 = first, as break_at_call counts) of the first call of
+// this kind in the record, or 0.
+inline int first_call_of(sim::Call kind) {
+    const std::vector<sim::CallRecord>& record = sim::calls();
+    for (size_t i = 0; i < record.size(); ++i) {
+        if (record[i].call == kind) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 class Scenario : public ::testing::Test {
   protected:
     void SetUp() override { sim::reset(); }
 };
-
-// Compares two byte strings whole; on failure prints both escaped.
-#define expect_bytes(actual, expected)                                        \
-    do {                                                                      \
-        const std::string expect_bytes_actual = (actual);                     \
-        const std::string expect_bytes_expected = (expected);                 \
-        EXPECT_TRUE(expect_bytes_actual == expect_bytes_expected)             \
-            << "  actual: \"" << sim::escaped(expect_bytes_actual) << "\"\n"  \
-            << "expected: \"" << sim::escaped(expect_bytes_expected) << "\""; \
-    } while (0)

@@ -12,6 +12,7 @@
 #include "copy/copy_command.h"
 #include "copy/copy_state.h"
 #include "copy/transfer.h"
+#include "expect_bytes.h"
 #include "frame/startup.h"
 #include "sim/sim.h"
 
@@ -77,6 +78,3 @@ class EngineTest : public ::testing::Test {
     size_t console_from = 0;
     size_t calls_from = 0;
 };
-
-// Compares bytes and shows them escaped when they differ.
-#define EXPECT_BYTES(actual, expected) EXPECT_EQ(sim::escaped(actual), sim::escaped(expected))

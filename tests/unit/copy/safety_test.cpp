@@ -63,7 +63,7 @@ TEST_F(SameFile, ComparesTheTextAfterItsDriveAndOneTrailingDot) {
         EXPECT_EQ(out.source, c.source_after);
         EXPECT_EQ(out.dest, c.dest_after);
     }
-    EXPECT_BYTES(console(), "");
+    expect_bytes(console(), "");
 }
 
 // Two spellings of one file are the same file, so a copy cannot truncate
@@ -95,7 +95,7 @@ TEST_F(SameFile, AsksTheSystemWhenTheSpellingsDiffer) {
     // A name the system cannot resolve is not known to be the same.
     sim::fail_call(Call::true_name, 2, kPathNotFound);
     EXPECT_EQ(checked("a", ".\\a").result, 0);
-    EXPECT_BYTES(console(), "");
+    expect_bytes(console(), "");
 }
 
 TEST_F(SameFile, AMatchPrintsItsMessageAndClosesTheSource) {
@@ -121,7 +121,7 @@ TEST_F(SameFile, AMatchPrintsItsMessageAndClosesTheSource) {
         ASSERT_EQ(open_source(source), 0);
         ASSERT_EQ(copy_state.src_open, 1);
         EXPECT_EQ(checked("big", c.dest, c.report).result, 1);
-        EXPECT_BYTES(console(), c.message);
+        expect_bytes(console(), c.message);
         EXPECT_EQ(copy_state.src_open | copy_state.chunk_ready, 0);
         EXPECT_EQ(sim::open_handles(), 0);
     }
@@ -153,17 +153,17 @@ TEST_F(Stamp, PacksTheClockIntoTheFileDateAndTime) {
         const auto file = sim::file("c:\\f");
         EXPECT_EQ(file->date, c.date);
         EXPECT_EQ(file->time, c.time);
-        EXPECT_BYTES(file->bytes, "data");
+        expect_bytes(file->bytes, "data");
     }
     EXPECT_EQ(calls_of(Call::open).front().argument, kOpenReadWriteDenyAll);
     EXPECT_EQ(sim::open_handles(), 0);
-    EXPECT_BYTES(console(), "");
+    expect_bytes(console(), "");
 }
 
 TEST_F(Stamp, AMissingFileIsReportedAndTheFieldsStillHoldNow) {
     Name name("missing");
     EXPECT_EQ(stamp_file_now(name), -1);
-    EXPECT_BYTES(console(), "File not found\r\n");
+    expect_bytes(console(), "File not found\r\n");
     EXPECT_EQ(copy_state.file_date, 0x2A67);
     EXPECT_EQ(copy_state.file_time, 0x6DBD);
     EXPECT_FALSE(sim::exists("c:\\missing"));

@@ -53,10 +53,10 @@ TEST_F(Transfer, OneSourceIntoANewFileByModeAndSwitches) {
         copy_state.dest_options = c.dest_options;
         copy_state.command_options = c.command_options;
         EXPECT_EQ(copy("src", "dst"), 0);
-        EXPECT_BYTES(bytes_of("c:\\dst"), c.expected);
+        expect_bytes(bytes_of("c:\\dst"), c.expected);
         EXPECT_EQ(copy_state.files_copied, 1);
         EXPECT_EQ(copy_state.src_open | copy_state.dest_open | copy_state.chunk_ready, 0);
-        EXPECT_BYTES(console(), "");
+        expect_bytes(console(), "");
         EXPECT_EQ(sim::open_handles(), 0);
         TearDown();
     }
@@ -104,7 +104,7 @@ TEST_F(Transfer, ConcatenationInAsciiWritesOneClosingByte) {
     ASSERT_EQ(transfer_file(two, all), 0);
     EXPECT_EQ(copy_state.files_copied, 0);  // the walk counts a concatenation
     close_dest(all, copy_state.dest_handle, copy_state.copy_failed);
-    EXPECT_BYTES(bytes_of("c:\\all"), "firstsecond\x1A");
+    expect_bytes(bytes_of("c:\\all"), "firstsecond\x1A");
     EXPECT_EQ(sim::open_handles(), 0);
 }
 
@@ -112,12 +112,12 @@ TEST_F(Transfer, ADeviceDestinationGetsTheClosingByteOnlyWithA) {
     sim::put_file("c:\\text", std::string("hi\x1Ax", 4));
     copy_state.ascii_mode = 1;
     EXPECT_EQ(copy("text", "prn"), 0);
-    EXPECT_BYTES(sim::printer_output(), "hi");
+    expect_bytes(sim::printer_output(), "hi");
     EXPECT_EQ(copy_state.keep_stamp, 0);
 
     copy_state.dest_options = kOptAscii;
     EXPECT_EQ(copy("text", "prn:"), 0);
-    EXPECT_BYTES(sim::printer_output(), "hihi\x1A");
+    expect_bytes(sim::printer_output(), "hihi\x1A");
     EXPECT_EQ(copy_state.files_copied, 2);
     EXPECT_EQ(count_of(Call::attributes), 2);  // the sources' queries; nothing set on a device
 }
@@ -128,19 +128,19 @@ TEST_F(Transfer, DeviceSources) {
     // The console ends only at a 0x1A, however many lines that takes.
     sim::script_console_input("one\r\ntwo\r\nthree\x1Alost");
     EXPECT_EQ(copy("con", "typed"), 0);
-    EXPECT_BYTES(bytes_of("c:\\typed"), "one\r\ntwo\r\nthree\x1A");
+    expect_bytes(bytes_of("c:\\typed"), "one\r\ntwo\r\nthree\x1A");
     EXPECT_EQ(count_of(Call::read), 3);
     EXPECT_EQ(copy_state.keep_stamp, 0);
 
     // A device with nothing to give ends at its first empty read.
     EXPECT_EQ(copy("nul", "empty"), 0);
-    EXPECT_BYTES(bytes_of("c:\\empty"), "\x1A");
+    expect_bytes(bytes_of("c:\\empty"), "\x1A");
 
     // aux is read one byte per request, and so is every later source.
     sim::script_aux_input(std::string("ab\x1A", 3));
     const int reads_before = count_of(Call::read);
     EXPECT_EQ(copy("aux", "serial"), 0);
-    EXPECT_BYTES(bytes_of("c:\\serial"), "ab\x1A");
+    expect_bytes(bytes_of("c:\\serial"), "ab\x1A");
     EXPECT_EQ(copy_state.buffer_size, 1);
     EXPECT_EQ(count_of(Call::read) - reads_before, 3);
     for (const auto& read : calls_of(Call::read)) {
@@ -150,7 +150,7 @@ TEST_F(Transfer, DeviceSources) {
     }
     sim::put_file("c:\\later", "xyz");
     EXPECT_EQ(copy("later", "later2"), 0);
-    EXPECT_BYTES(bytes_of("c:\\later2"), "xyz\x1A");
+    expect_bytes(bytes_of("c:\\later2"), "xyz\x1A");
     EXPECT_EQ(calls_of(Call::read).back().argument, 1u);
     EXPECT_EQ(copy_state.files_copied, 4);
 }
@@ -159,7 +159,7 @@ TEST_F(Transfer, BinaryReadsFromADeviceAreRefusedBeforeAnythingIsCreated) {
     copy_state.ascii_mode = 0;
     Name con("con:"), dest("x");
     EXPECT_EQ(transfer_file(con, dest), -1);
-    EXPECT_BYTES(console(), "Cannot do binary reads from a device\r\r\n");
+    expect_bytes(console(), "Cannot do binary reads from a device\r\r\n");
     EXPECT_EQ(copy_state.keep_stamp, 0);
     EXPECT_EQ(copy_state.copy_failed, 0);
     EXPECT_EQ(count_of(Call::open) + count_of(Call::create), 0);
@@ -219,7 +219,7 @@ TEST_F(Transfer, WithoutKeepStampOrAttributesNothingIsCarriedOver) {
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->attributes & kAttrReadOnly, 0);
     EXPECT_EQ(made->date, 0x1234);
-    EXPECT_BYTES(console(), "");
+    expect_bytes(console(), "");
 }
 
 TEST_F(Transfer, OpeningTheSource) {
@@ -227,7 +227,7 @@ TEST_F(Transfer, OpeningTheSource) {
     // Access denied to the deny-write open: opened again in compatibility mode.
     sim::fail_call(Call::open, 1, kAccessDenied);
     EXPECT_EQ(copy("src", "dst"), 0);
-    EXPECT_BYTES(bytes_of("c:\\dst"), "data");
+    expect_bytes(bytes_of("c:\\dst"), "data");
     auto opens = calls_of(Call::open);
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_EQ(opens[0].argument, kOpenReadDenyWrite);
@@ -237,13 +237,13 @@ TEST_F(Transfer, OpeningTheSource) {
     sim::fail_call(Call::open, 1, kSharingViolation);
     Name src("src");
     EXPECT_EQ(open_source(src), -1);
-    EXPECT_BYTES(console(), "File Sharing Conflict\r\n");
+    expect_bytes(console(), "File Sharing Conflict\r\n");
     EXPECT_EQ(count_of(Call::open), 3);
     EXPECT_EQ(copy_state.src_open | copy_state.chunk_ready, 0);
 
     Name missing("missing");
     EXPECT_EQ(open_source(missing), -1);
-    EXPECT_BYTES(console(), "File Sharing Conflict\r\nFile not found\r\n");
+    expect_bytes(console(), "File Sharing Conflict\r\nFile not found\r\n");
 }
 
 TEST_F(Transfer, AReadFailureEndsTheSourceButKeepsTheDestination) {
@@ -251,7 +251,7 @@ TEST_F(Transfer, AReadFailureEndsTheSourceButKeepsTheDestination) {
     sim::put_file("c:\\big", data);
     sim::read_fails_at("c:\\big", kBufferSize, kAccessDenied);
     EXPECT_EQ(copy("big", "part"), -1);
-    EXPECT_BYTES(console(), "Access denied\r\n");
+    expect_bytes(console(), "Access denied\r\n");
     EXPECT_EQ(copy_state.copy_failed, 0);  // only the source failed
     EXPECT_EQ(copy_state.src_open, 0);
     ASSERT_EQ(copy_state.dest_open, 1);
@@ -275,21 +275,21 @@ TEST_F(Transfer, TheDestinationCannotBeCreated) {
         SCOPED_TRACE(c.dest);
         console_from = sim::console_output().size();
         EXPECT_EQ(copy("src", c.dest), -1);
-        EXPECT_BYTES(console(), c.message);
+        expect_bytes(console(), c.message);
         EXPECT_NE(copy_state.copy_failed, 0);
         EXPECT_EQ(copy_state.src_open | copy_state.dest_open, 0);
         EXPECT_EQ(copy_state.files_copied, 0);
         EXPECT_EQ(sim::open_handles(), 0);
     }
     EXPECT_EQ(count_of(Call::create), 1);
-    EXPECT_BYTES(bytes_of("c:\\locked"), "old");
+    expect_bytes(bytes_of("c:\\locked"), "old");
 }
 
 TEST_F(Transfer, AFullDiskDeletesTheDestinationAtItsClose) {
     sim::put_file("c:\\big", std::string(2u * kBufferSize + 5, 'x'));
     sim::disk_fills_after('c', kBufferSize + 10);
     EXPECT_EQ(copy("big", "dst"), -1);
-    EXPECT_BYTES(console(), "\r\r\nDisk full\r\r\n");
+    expect_bytes(console(), "\r\r\nDisk full\r\r\n");
     EXPECT_EQ(copy_state.copy_failed, 1);
     EXPECT_EQ(copy_state.src_open, 0);
     ASSERT_EQ(copy_state.dest_open, 1);
@@ -340,7 +340,7 @@ TEST_F(Transfer, AFailedReopenOrMoveFailsTheDestination) {
         copy_state.close_between_chunks = 1;
         sim::fail_call(c.call, c.nth, kAccessDenied);
         EXPECT_EQ(copy("a:big", "b:big"), -1);
-        EXPECT_BYTES(console(), c.message);
+        expect_bytes(console(), c.message);
         EXPECT_EQ(copy_state.copy_failed, 1);
         EXPECT_EQ(copy_state.src_open | copy_state.dest_open, 0);
         EXPECT_EQ(bytes_of("b:\\big").size(), kBufferSize);  // what was written stays
@@ -381,7 +381,7 @@ TEST_F(Transfer, AppendingStartsAtTheFirstEndOfFileOrAtTheEnd) {
         ASSERT_EQ(open_source(add), 0);
         ASSERT_EQ(transfer_file(add, log), 0);
         close_dest(log, copy_state.dest_handle, copy_state.copy_failed);
-        EXPECT_BYTES(bytes_of("c:\\log"), c.expected);
+        expect_bytes(bytes_of("c:\\log"), c.expected);
         EXPECT_EQ(sim::file("c:\\log")->date, (40 << 9) | (1 << 5) | 2);
         EXPECT_EQ(calls_of(Call::open)[1].argument, kOpenReadWriteDenyAll);
         EXPECT_EQ(sim::open_handles(), 0);
@@ -394,22 +394,22 @@ TEST_F(Transfer, AppendingThatFails) {
     Name missing("missing");
     // The stamp and the open each report their own failure.
     EXPECT_EQ(open_dest_for_append(missing), -1);
-    EXPECT_BYTES(console(), "File not found\r\nFile not found\r\n");
+    expect_bytes(console(), "File not found\r\nFile not found\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
 
     sim::put_file("c:\\log", "old");
     Name log("log");
     sim::fail_call(Call::read, 1, kAccessDenied);
     EXPECT_EQ(open_dest_for_append(log), -1);
-    EXPECT_BYTES(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
+    expect_bytes(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
 
     sim::fail_call(Call::seek, 1, kAccessDenied);
     EXPECT_EQ(open_dest_for_append(log), -1);
-    EXPECT_BYTES(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
+    expect_bytes(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
     EXPECT_EQ(sim::open_handles(), 0);
-    EXPECT_BYTES(bytes_of("c:\\log"), "old");
+    expect_bytes(bytes_of("c:\\log"), "old");
 }
 
 // A full disk while appending must not delete the file that was there.
@@ -426,8 +426,8 @@ TEST_F(Transfer, AFullDiskWhileAppendingKeepsTheExistingFile) {
     EXPECT_EQ(transfer_file(add, log), -1);
     EXPECT_EQ(copy_state.copy_failed, 1);
     close_dest(log, copy_state.dest_handle, copy_state.copy_failed);
-    EXPECT_BYTES(console(), "\r\r\nDisk full\r\r\n");
-    EXPECT_BYTES(bytes_of("c:\\log").substr(0, 3), "old");
+    expect_bytes(console(), "\r\r\nDisk full\r\r\n");
+    expect_bytes(bytes_of("c:\\log").substr(0, 3), "old");
     EXPECT_EQ(count_of(Call::remove), 0);
     EXPECT_EQ(sim::open_handles(), 0);
 
