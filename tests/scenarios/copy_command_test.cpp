@@ -219,6 +219,37 @@ int command_resizes() {
     return resizes;
 }
 
+// Upper-case spelling of a found name as the walk echoes it.
+std::string echoed_upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return echoed(name);
+}
+
+// A name of `length` characters in sub: the directory's part counts.
+std::string in_sub(int length) {
+    return "sub\\" + std::string(static_cast<size_t>(length) - 4, 'f');
+}
+// A name of `length` characters ending in ".txt".
+std::string txt_name(int length) {
+    return std::string(static_cast<size_t>(length) - 4, 'n') + ".txt";
+}
+std::string run_of(int length, char letter) {
+    return std::string(static_cast<size_t>(length), letter);
+}
+
+// One name buffer, tried one below, at and one past the longest name it
+// takes. A name that fits is copied; one that does not is refused as the
+// buffer's user refuses it.
+struct Limit {
+    const char* what;
+    int longest;
+    void (*prepare)(int length);
+    std::string (*tail)(int length);
+    void (*expect)(const sim::Run& run, int length, bool fits);
+};
+
+void nothing_more(int) {}
+
 // Refused before the buffer is grown or any file is searched or opened.
 void expect_refused_early(const sim::Run& run) {
     expect_bytes(run.output, kTooLong);
@@ -228,121 +259,117 @@ void expect_refused_early(const sim::Run& run) {
     EXPECT_EQ(sim::count_calls(sim::Call::create), 0);
 }
 
-struct Limit {
-    int length;
-    bool fits;
+const Limit kLimits[] = {
+    // Source and destination names leave room for the "\*.*" a directory
+    // gets.
+    {"source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
+     [](int length) { return " " + in_sub(length) + " c"; },
+     [](const sim::Run& run, int, bool fits) {
+         if (!fits) return expect_refused_early(run);
+         expect_bytes(run.output, counted(1));
+         expect_bytes(bytes_of("c:\\c"), "ff");
+     }},
+    {"destination name", 83, nothing_more, [](int length) { return " a " + run_of(length, 'd'); },
+     [](const sim::Run& run, int length, bool fits) {
+         const std::string dest = "c:\\" + run_of(length, 'd');
+         if (!fits) {
+             expect_refused_early(run);
+             EXPECT_FALSE(sim::exists(dest));
+             return;
+         }
+         expect_bytes(run.output, counted(1));
+         expect_bytes(bytes_of(dest), kA);
+     }},
+    // A later source is measured as the walk will see it: its switch erased
+    // and its blanks gone.
+    {"further source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
+     [](int length) { return " a + " + in_sub(length) + " /b c"; },
+     [](const sim::Run& run, int length, bool fits) {
+         if (!fits) return expect_refused_early(run);
+         expect_bytes(run.output, echoed("A") + echoed_upper(in_sub(length)) + counted(1));
+     }},
+    // A password part travels with the name.
+    {"password part", 11, nothing_more,
+     [](int length) { return " a;" + run_of(length - 1, 'p') + " c"; },
+     [](const sim::Run& run, int, bool fits) {
+         if (!fits) return expect_refused_early(run);
+         expect_bytes(run.output, counted(1));
+         expect_bytes(bytes_of("c:\\c"), kA);
+     }},
+    // A destination pattern's last component must fit the pattern buffer.
+    {"destination pattern", 13, nothing_more,
+     [](int length) { return " sub\\*.txt *." + run_of(length - 2, 'k'); },
+     [](const sim::Run& run, int length, bool fits) {
+         if (!fits) return expect_refused_early(run);
+         expect_bytes(run.output, echoed("SUB\\S.TXT") + counted(1));
+         expect_bytes(bytes_of("c:\\s." + run_of(length - 2, 'k')), "ss");
+     }},
+    // A further '+' source of a per-file copy is a pattern filled from each
+    // destination.
+    {"further source pattern", 13, nothing_more,
+     [](int length) { return " sub\\*.txt+*." + run_of(length - 2, 'k') + " *.all"; },
+     [](const sim::Run& run, int length, bool fits) {
+         if (!fits) return expect_refused_early(run);
+         expect_bytes(run.output, echoed("SUB\\S.TXT") + echoed("S." + run_of(length - 2, 'K')) +
+                                      "File not found\r\n" + counted(1));
+         expect_bytes(bytes_of("c:\\s.all"), "ss\x1A");
+     }},
+    // A found name too long for the source buffer is refused and skipped;
+    // the others are copied.
+    {"found name", 87,
+     [](int length) {
+         sim::put_file("c:\\" + txt_name(length), "long");
+         sim::put_file("c:\\short.txt", "short");
+     },
+     [](int) { return std::string(" *.txt all.cat"); },
+     [](const sim::Run& run, int length, bool fits) {
+         if (!fits) {
+             expect_bytes(run.output, kTooLong + echoed("SHORT.TXT") + counted(1));
+             expect_bytes(bytes_of("c:\\all.cat"), "short\x1A");
+             return;
+         }
+         expect_bytes(run.output,
+                      echoed_upper(txt_name(length)) + echoed("SHORT.TXT") + counted(1));
+         expect_bytes(bytes_of("c:\\all.cat"), "longshort\x1A");
+     }},
+    // A per-file destination name that does not fit ends the command like a
+    // failed destination.
+    {"per-file destination", 83,
+     [](int length) { sim::put_file("c:\\" + txt_name(length), "long"); },
+     [](int) { return std::string(" *.txt sub"); },
+     [](const sim::Run& run, int length, bool fits) {
+         const std::string name = txt_name(length);
+         if (!fits) {
+             expect_bytes(run.output, echoed_upper(name) + kTooLong + counted(0));
+             EXPECT_EQ(sim::list_dir("c:\\sub"), std::vector<std::string>{"s.txt"});
+         } else {
+             expect_bytes(run.output, echoed_upper(name) + counted(1));
+             expect_bytes(bytes_of("c:\\sub\\" + name), "long");
+         }
+         EXPECT_EQ(sim::open_handles(), 0);
+     }},
 };
-const Limit kPathLimits[] = {{82, true}, {83, true}, {84, false}};
 
-// A source or destination name of up to 83 characters leaves room for the
-// "\*.*" a directory gets; one more is refused.
-TEST_F(CopyCommand, PathNamesAtTheirLimit) {
-    for (const Limit& l : kPathLimits) {
-        SCOPED_TRACE(l.length);
-        // As the source: a name in sub, the directory's length making it up.
-        const std::string source = "sub\\" + std::string(static_cast<size_t>(l.length) - 4, 'f');
-        sim::reset();
-        SetUp();
-        sim::put_file("c:\\" + source, "ff");
-        const sim::Run as_source = sim::run(" " + source + " c");
-        if (l.fits) {
-            expect_bytes(as_source.output, counted(1));
-            expect_bytes(bytes_of("c:\\c"), "ff");
-        } else {
-            expect_refused_early(as_source);
-        }
-
-        const std::string dest = std::string(static_cast<size_t>(l.length), 'd');
-        sim::reset();
-        SetUp();
-        const sim::Run as_dest = sim::run(" a " + dest);
-        if (l.fits) {
-            expect_bytes(as_dest.output, counted(1));
-            expect_bytes(bytes_of("c:\\" + dest), kA);
-        } else {
-            expect_refused_early(as_dest);
-            EXPECT_FALSE(sim::exists("c:\\" + dest));
-        }
-
-        // A later source is measured as the walk will see it: its switch
-        // erased and its blanks gone.
-        sim::reset();
-        SetUp();
-        sim::put_file("c:\\" + source, "ff");
-        const sim::Run as_further = sim::run(" a + " + source + " /b c");
-        if (l.fits) {
-            expect_bytes(as_further.output,
-                         echoed("A") +
-                             echoed(std::string(source.size(), 'F').replace(0, 4, "SUB\\")) +
-                             counted(1));
-        } else {
-            expect_refused_early(as_further);
-            expect_untouched({"a", "b", "sub"});
+TEST_F(CopyCommand, NameBuffersAtTheirLimits) {
+    for (const Limit& limit : kLimits) {
+        for (int length = limit.longest - 1; length <= limit.longest + 1; ++length) {
+            SCOPED_TRACE(std::string(limit.what) + " of " + std::to_string(length));
+            sim::reset();
+            SetUp();
+            limit.prepare(length);
+            const sim::Run run = sim::run(limit.tail(length));
+            limit.expect(run, length, length <= limit.longest);
+            if (length > limit.longest) expect_bytes(bytes_of("c:\\a"), kA);
         }
     }
 }
 
-// A password part of up to eleven characters travels with the name.
-TEST_F(CopyCommand, PasswordPartAtItsLimit) {
-    const Limit limits[] = {{10, true}, {11, true}, {12, false}};
-    for (const Limit& l : limits) {
-        SCOPED_TRACE(l.length);
-        sim::reset();
-        SetUp();
-        const std::string password = ";" + std::string(static_cast<size_t>(l.length) - 1, 'p');
-        const sim::Run run = sim::run(" a" + password + " c");
-        if (l.fits) {
-            expect_bytes(run.output, counted(1));
-            expect_bytes(bytes_of("c:\\c"), kA);
-        } else {
-            expect_refused_early(run);
-        }
-    }
-}
-
-// A destination pattern's last component must fit the pattern buffer; an
-// ordinary long name needs no pattern and is copied to as it is.
-TEST_F(CopyCommand, DestinationPatternAtItsLimit) {
-    const Limit limits[] = {{12, true}, {13, true}, {14, false}};
-    for (const Limit& l : limits) {
-        SCOPED_TRACE(l.length);
-        sim::reset();
-        SetUp();
-        const std::string extension = std::string(static_cast<size_t>(l.length) - 2, 'k');
-        const sim::Run run = sim::run(" sub\\*.txt *." + extension);
-        if (l.fits) {
-            expect_bytes(run.output, echoed("SUB\\S.TXT") + counted(1));
-            expect_bytes(bytes_of("c:\\s." + extension), "ss");
-        } else {
-            expect_refused_early(run);
-            expect_untouched({"a", "b", "sub"});
-        }
-    }
-    sim::reset();
-    SetUp();
+// Names that need no pattern buffer are not held to its size: an ordinary
+// long destination, and a further source outside a per-file copy, which is a
+// search like any other.
+TEST_F(CopyCommand, LongNamesWithoutAPatternPass) {
     expect_bytes(sim::run(" a notes_backup.txt").output, counted(1));
     expect_bytes(bytes_of("c:\\notes_backup.txt"), kA);
-}
-
-// A further '+' source is a pattern filled from each destination only in a
-// per-file copy; elsewhere it is a search like any other.
-TEST_F(CopyCommand, FurtherSourcePatternAtItsLimit) {
-    const Limit limits[] = {{13, true}, {14, false}};
-    for (const Limit& l : limits) {
-        SCOPED_TRACE(l.length);
-        sim::reset();
-        SetUp();
-        const std::string pattern = "*." + std::string(static_cast<size_t>(l.length) - 2, 'k');
-        const sim::Run run = sim::run(" sub\\*.txt+" + pattern + " *.all");
-        if (l.fits) {
-            const std::string filled = "S." + std::string(static_cast<size_t>(l.length) - 2, 'K');
-            expect_bytes(run.output,
-                         echoed("SUB\\S.TXT") + echoed(filled) + "File not found\r\n" + counted(1));
-            expect_bytes(bytes_of("c:\\s.all"), "ss\x1A");
-        } else {
-            expect_refused_early(run);
-        }
-    }
     sim::reset();
     SetUp();
     expect_bytes(sim::run(" a+*.kkkkkkkkkkkk c").output,

@@ -12,15 +12,6 @@ const std::string kLost = "Content of destination lost before copy\r\r\n";
 const std::string kNotFound = "File not found\r\n";
 constexpr int kChunk = 59904;
 
-// The 1-based number of the first call of this kind, as break_at_call counts.
-int call_number(sim::Call call) {
-    const auto& calls = sim::calls();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].call == call) return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
 class CopyWalk : public Scenario {};
 
 // A plain copy carries bytes, date, time and attributes over; into a
@@ -387,7 +378,7 @@ TEST_F(CopyWalk, BreakDuringVerifiedCopy) {
     const std::string big(2 * kChunk + 10, 'x');
     sim::put_file("c:\\big", big);
     sim::run(" big b /v");
-    const int first_write = call_number(sim::Call::create) + 1;
+    const int first_write = first_call_of(sim::Call::create) + 1;
     ASSERT_EQ(sim::calls()[static_cast<size_t>(first_write) - 1].call, sim::Call::write);
 
     sim::reset();
@@ -423,59 +414,6 @@ TEST_F(CopyWalk, InsufficientMemory) {
     EXPECT_EQ(sim::count_calls(sim::Call::find_first), 0);
     EXPECT_EQ(sim::list_dir("c:\\"), std::vector<std::string>{"a"});
     expect_bytes(bytes_of("c:\\a"), "aa");
-}
-
-// A found name too long for the source buffer is refused and skipped; the
-// others are copied.
-TEST_F(CopyWalk, FoundNameAtTheBufferLimit) {
-    struct Case {
-        int length;
-        bool fits;
-    };
-    for (const Case c : {Case{86, true}, Case{87, true}, Case{88, false}}) {
-        SCOPED_TRACE(c.length);
-        sim::reset();
-        const std::string name = std::string(static_cast<size_t>(c.length) - 4, 'n') + ".txt";
-        sim::put_file("c:\\" + name, "long");
-        sim::put_file("c:\\short.txt", "short");
-        const sim::Run run = sim::run(" *.txt all.cat");
-        std::string upper(name.size(), 'N');
-        upper.replace(upper.size() - 4, 4, ".TXT");
-        if (c.fits) {
-            expect_bytes(run.output, echoed(upper) + echoed("SHORT.TXT") + counted(1));
-            expect_bytes(bytes_of("c:\\all.cat"), "longshort\x1A");
-        } else {
-            expect_bytes(run.output, "Name too long\r\r\n" + echoed("SHORT.TXT") + counted(1));
-            expect_bytes(bytes_of("c:\\all.cat"), "short\x1A");
-        }
-    }
-}
-
-// A per-file destination name that does not fit ends the command like a
-// failed destination.
-TEST_F(CopyWalk, PerFileDestinationAtTheBufferLimit) {
-    struct Case {
-        int length;
-        bool fits;
-    };
-    for (const Case c : {Case{82, true}, Case{83, true}, Case{84, false}}) {
-        SCOPED_TRACE(c.length);
-        sim::reset();
-        sim::make_dir("c:\\sub");
-        const std::string name = std::string(static_cast<size_t>(c.length) - 4, 'n') + ".txt";
-        sim::put_file("c:\\" + name, "long");
-        const sim::Run run = sim::run(" *.txt sub");
-        std::string upper(name.size(), 'N');
-        upper.replace(upper.size() - 4, 4, ".TXT");
-        if (c.fits) {
-            expect_bytes(run.output, echoed(upper) + counted(1));
-            expect_bytes(bytes_of("c:\\sub\\" + name), "long");
-        } else {
-            expect_bytes(run.output, echoed(upper) + "Name too long\r\r\n" + counted(0));
-            EXPECT_TRUE(sim::list_dir("c:\\sub").empty());
-        }
-        EXPECT_EQ(sim::open_handles(), 0);
-    }
 }
 
 // A failed command does not harm the next one at the prompt: its appending
