@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/break.h"
 #include "frame/context.h"
@@ -172,21 +173,42 @@ TEST_F(BreakTest, HandlerTakesOnlyItsOwnProcessBreak) {
 
 void nothing() {}
 
-TEST_F(BreakTest, BreakAtEveryCallOfStartUpEndsWithOne) {
-    // A break at any call from the installation of the vector to the prompt,
-    // before or after the resume point, ends the program with exit code 1.
+// A break at any system call of a run, before or after the resume point,
+// ends the program with exit code 1: from the installation of the vector to
+// the prompt, and through a command from the tail, whose memory routines
+// make their own calls up to the shrink just before the end.
+TEST_F(BreakTest, BreakAtEveryCallEndsWithOne) {
+    struct Case {
+        const char* tail;
+        const char* file;  // put in the root with "abc", or null
+        bool ends_with_shrink;
+    };
+    for (const Case c : {Case{"", nullptr, false}, Case{" a.txt b.txt", "\\a.txt", true}}) {
+        SCOPED_TRACE(c.tail);
+        sim::reset();
+        if (c.file != nullptr) sim::put_file(c.file, "abc");
+        sim::run(c.tail);
+        const std::vector<sim::CallRecord> calls = sim::calls();
+        ASSERT_GT(calls.size(), 5u);
+        ASSERT_EQ(calls.back().call, sim::Call::exit);
+        if (c.ends_with_shrink) {
+            ASSERT_EQ(calls[calls.size() - 2].call, sim::Call::resize_block);
+        }
+        for (size_t nth = 1; nth < calls.size(); ++nth) {
+            sim::reset();
+            if (c.file != nullptr) sim::put_file(c.file, "abc");
+            sim::break_at_call(static_cast<int>(nth));
+            EXPECT_EQ(sim::run(c.tail).exit_code, 1)
+                << "break at call " << nth << " (" << sim::call_name(calls[nth - 1].call) << ")";
+            EXPECT_EQ(sim::count_calls(sim::Call::exit), 1);
+        }
+    }
+}
+
+// A break at the very end goes with the process; the next one starts clean.
+TEST_F(BreakTest, BreakAtTheLastCallGoesWithTheProcess) {
     sim::run("");
     const int calls_of_a_run = static_cast<int>(sim::calls().size());
-    ASSERT_GT(calls_of_a_run, 5);
-    for (int nth = 1; nth < calls_of_a_run; ++nth) {
-        sim::reset();
-        sim::break_at_call(nth);
-        sim::Run run = sim::run("");
-        EXPECT_EQ(run.exit_code, 1)
-            << "break at call " << nth << " (" << sim::call_name(sim::calls()[nth - 1].call) << ")";
-        EXPECT_EQ(sim::count_calls(sim::Call::exit), 1);
-    }
-    // A break at the very end goes with the process; the next one starts clean.
     sim::reset();
     sim::break_at_call(calls_of_a_run);
     EXPECT_EQ(sim::run("").exit_code, 0);
