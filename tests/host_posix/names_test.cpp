@@ -1,6 +1,8 @@
 // Names: case-insensitive components, the deterministic choice, drives,
 // '..' at the root, passwords, a trailing '.', and the cached listings.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "fixture.h"
 
@@ -213,6 +215,9 @@ TEST_F(PosixHost, DrivesFromTheEnvironment) {
 
 TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
     write_file("Warm.txt", "w");
+    // Only a directory left alone for a while is trusted by its stamp; a
+    // fresh one is read again at every lookup and would hide a stale cache.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Warms the cached listing of the directory.
     const uint16_t h = open_ok("warm.txt", 0);
     (void)host::close(h);
