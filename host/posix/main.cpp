@@ -9,11 +9,10 @@
 #include "util/strings.h"
 
 int main(int argc, char** argv) {
-    static uint8_t psp[PSP_SIZE];
     posix::install_process_signals();
-    if (const char* refusal = posix::build_psp(argc, argv, psp)) {
+    if (const char* refusal = posix::build_psp(argc, argv, posix::process_psp)) {
         posix::console_write(refusal, string_length(refusal));
         host::exit(255);
     }
-    program_entry(psp, posix::kPspSegment, posix::kDataSegment);
+    program_entry(posix::kPspSegment, posix::kDataSegment);
 }

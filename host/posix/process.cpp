@@ -41,6 +41,8 @@ bool read_setting(const char* name, std::string* value) {
     return true;
 }
 
+uint8_t process_psp[PSP_SIZE];
+
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
     for (uint16_t i = 0; i < PSP_SIZE; ++i) psp[i] = 0;
     psp[0] = 0xCD;  // INT 20h, where a DOS PSP starts
@@ -70,6 +72,14 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
 }  // namespace posix
 
 namespace host {
+
+uint8_t psp_byte(uint16_t offset) {
+    return offset < PSP_SIZE ? posix::process_psp[offset] : 0;
+}
+
+void set_psp_byte(uint16_t offset, uint8_t value) {
+    if (offset < PSP_SIZE) posix::process_psp[offset] = value;
+}
 
 uint16_t current_process() {
     return posix::kPspSegment;

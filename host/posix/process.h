@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/startup.h"
+
 namespace posix {
 
 // The PSP segment is the program's process identifier, which the current
@@ -22,5 +24,8 @@ const char* build_psp(int argc, char** argv, uint8_t* psp);
 // a shell line or a configuration file easily leaves them; false when the
 // setting is absent.
 bool read_setting(const char* name, std::string* value);
+
+// The PSP the program runs with, which the host's PSP reads and writes reach.
+extern uint8_t process_psp[PSP_SIZE];
 
 }  // namespace posix

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "frame/break.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
 
@@ -17,10 +16,14 @@ namespace posix {
 namespace {
 
 volatile sig_atomic_t break_seen;
+// The break not yet handed to the program's handler, which runs only where a
+// system call begins or ends.
+volatile sig_atomic_t break_waiting;
+void (*break_handler_of_program)();
 
 void on_break(int) {
     break_seen = 1;
-    note_break();
+    break_waiting = 1;
 }
 
 // The terminal is put back before the default action ends the process.
@@ -123,8 +126,15 @@ namespace host {
 
 // Without SA_RESTART, so that a read that waits ends at once and the system
 // call returns to the program, which takes the break.
-void install_break_vector() {
+void install_break_vector(void (*handler)()) {
+    posix::break_handler_of_program = handler;
     posix::install_unless_ignored(SIGINT, posix::on_break, 0);
+}
+
+void deliver_pending_break() {
+    if (posix::break_waiting == 0 || posix::break_handler_of_program == nullptr) return;
+    posix::break_waiting = 0;
+    posix::break_handler_of_program();
 }
 
 }  // namespace host

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "frame/break.h"
 #include "shared/dos_rules.h"
 #include "sim/machine.h"
 #include "sys/host.h"
@@ -362,7 +361,7 @@ uint16_t line_input(uint8_t* buffer) {
     const bool broken = machine.break_at_line;
     if (broken) {
         machine.break_at_line = false;
-        note_break();
+        press_break();
     } else if (machine.next_line < machine.lines.size()) {
         line = machine.lines[machine.next_line++];
     }
@@ -383,7 +382,7 @@ uint16_t key_input() {
     uint8_t key = '\r';  // Enter, once the script has run out
     if (machine.break_at_key) {
         machine.break_at_key = false;
-        note_break();
+        press_break();
         key = 0;
     } else if (machine.next_key < machine.keys.size()) {
         key = static_cast<uint8_t>(machine.keys[machine.next_key++]);
@@ -441,9 +440,26 @@ uint16_t current_process() {
     return process;
 }
 
-void install_break_vector() {
+void install_break_vector(void (*handler)()) {
     (void)begin_call(Call::install_break_vector, "", 0x23);
     machine.vector_installed = true;
+    machine.break_handler = handler;
+}
+
+// The key is pressed between calls in the simulation, so its break waits for
+// the program's next call, as the Linux host's signal does.
+void deliver_pending_break() {
+    if (!machine.break_pending || machine.break_handler == nullptr) return;
+    machine.break_pending = false;
+    machine.break_handler();
+}
+
+uint8_t psp_byte(uint16_t offset) {
+    return offset < PSP_SIZE ? psp_bytes[offset] : 0;
+}
+
+void set_psp_byte(uint16_t offset, uint8_t value) {
+    if (offset < PSP_SIZE) psp_bytes[offset] = value;
 }
 
 }  // namespace host

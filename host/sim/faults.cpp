@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame/break.h"
-#include "frame/startup.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -15,7 +13,7 @@ namespace detail {
 // nth call, and takes a fault injected for its kind (returned, 0 for none).
 uint8_t begin_call(Call call, const std::string& name, uint32_t argument) {
     machine.calls.push_back(CallRecord{call, name, argument, 0});
-    if (machine.break_countdown > 0 && --machine.break_countdown == 0) note_break();
+    if (machine.break_countdown > 0 && --machine.break_countdown == 0) press_break();
     uint8_t error = 0;
     for (auto it = machine.faults.begin(); it != machine.faults.end();) {
         if (it->call == call && --it->remaining == 0) {
@@ -45,21 +43,9 @@ host::Answer success(uint16_t value) {
 }
 
 // A break still pending when a process ends goes with it, and one left by an
-// earlier test must not reach the next. The handler lets a break go while
-// another process is current, so it is polled away under another process,
-// leaving no trace in the record or the countdowns.
+// earlier test must not reach the next.
 void drop_pending_break() {
-    const uint16_t saved_process = machine.current_process;
-    const size_t recorded = machine.calls.size();
-    const int countdown = machine.break_countdown;
-    const std::vector<Fault> faults = machine.faults;
-    machine.current_process = startup_record.psp_segment == 0x2222 ? 0x3333 : 0x2222;
-    poll_break();
-    machine.current_process = saved_process;
-    machine.calls.erase(machine.calls.begin() + static_cast<std::ptrdiff_t>(recorded),
-                        machine.calls.end());
-    machine.break_countdown = countdown;
-    machine.faults = faults;
+    machine.break_pending = false;
 }
 
 }  // namespace detail
@@ -88,6 +74,9 @@ void break_at_next_key() {
 }
 void break_at_next_line() {
     machine.break_at_line = true;
+}
+void press_break() {
+    machine.break_pending = true;
 }
 
 // --- Record ------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The machine's state, its clock and its settings.
 #include "sim/machine.h"
 
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +61,22 @@ void unpack_clock_into(DateRecord* date) {
     }
     const int h = (machine.day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;
     date->day_of_week = static_cast<uint8_t>((h + 6) % 7);
+}
+
+[[noreturn]] void end_run(int code) {
+    if (exit_point == nullptr) {
+        std::fprintf(stderr, "simulated machine: the program ended (exit code %d) outside a run\n",
+                     code);
+        std::abort();
+    }
+    exit_code = code;
+    // The end of the process closes what the program left open, as DOS does;
+    // the count stays visible to the test.
+    machine.left_open = handles_open_now();
+    for (int i = kFirstHandle; i < kHandleSlots; ++i) release_handle(machine.handles[i]);
+    set_predefined_handles();
+    drop_pending_break();
+    std::longjmp(*exit_point, 1);
 }
 
 }  // namespace detail
@@ -129,6 +148,27 @@ bool break_checking() {
 }
 bool break_vector_installed() {
     return machine.vector_installed;
+}
+
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace sim

@@ -116,6 +116,8 @@ struct Machine {
     bool refuse_memory = false;
     bool break_checking = false;
     bool vector_installed = false;
+    void (*break_handler)() = nullptr;  // as the program installed it
+    bool break_pending = false;         // pressed, not yet handed to the handler
     uint16_t year = 2001;
     uint8_t month = 3, day = 7, hour = 13, minute = 45, second = 59, hundredths = 0;
 
@@ -212,7 +214,7 @@ uint16_t device_read(Device device, uint8_t* buffer, uint16_t count);
 void device_write(Device device, const uint8_t* buffer, uint16_t count);
 host::Answer open_device(Device device, const std::string& name, uint8_t access);
 
-// run.cpp
+// The end of the process: host::exit returns to the run in progress.
 [[noreturn]] void end_run(int code);
 
 }  // namespace detail

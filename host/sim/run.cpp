@@ -1,8 +1,6 @@
 // Running the program, or one routine of it, on the machine.
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,26 +11,6 @@
 #include "sys/sys.h"
 
 namespace sim {
-namespace detail {
-
-[[noreturn]] void end_run(int code) {
-    if (exit_point == nullptr) {
-        std::fprintf(stderr, "simulated machine: the program ended (exit code %d) outside a run\n",
-                     code);
-        std::abort();
-    }
-    exit_code = code;
-    // The end of the process closes what the program left open, as DOS does;
-    // the count stays visible to the test.
-    machine.left_open = handles_open_now();
-    for (int i = kFirstHandle; i < kHandleSlots; ++i) release_handle(machine.handles[i]);
-    set_predefined_handles();
-    drop_pending_break();
-    std::longjmp(*exit_point, 1);
-}
-
-}  // namespace detail
-
 namespace {
 
 void set_startup_record() {
@@ -50,6 +28,7 @@ void (*routine_to_run)() = nullptr;
 void routine_frame() {
     clear_program_data();
     set_startup_record();
+    machine.break_handler = break_handler;
     initialise_program();
     if (save_context(&resume_point) != 0) sys_exit(1);
     routine_to_run();
@@ -77,7 +56,7 @@ Run run(const std::string& tail) {
     machine.left_open = 0;
     std::jmp_buf point;
     exit_point = &point;
-    if (setjmp(point) == 0) program_entry(psp_bytes.data(), kPspSegment, kDataSegment);
+    if (setjmp(point) == 0) program_entry(kPspSegment, kDataSegment);
     exit_point = nullptr;
     return Run{machine.console_output.substr(output_start), exit_code};
 }
@@ -98,28 +77,8 @@ void enter_program() {
     machine.left_open = 0;
     clear_program_data();
     set_startup_record();
+    machine.break_handler = break_handler;
     initialise_program();
-}
-
-std::string escaped(const std::string& bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace sim

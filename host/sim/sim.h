@@ -129,6 +129,9 @@ void break_at_call(int nth);
 // or for the next line (0Ah), instead of a key or line being given.
 void break_at_next_key();
 void break_at_next_line();
+// The break key is pressed now; the program takes it where its next system
+// call begins.
+void press_break();
 
 // --- Record ----------------------------------------------------------------
 [[nodiscard]] const std::vector<CallRecord>& calls();

@@ -7,23 +7,12 @@
 
 ResumeContext resume_point;
 
-namespace {
-// Written by the host's signal handler, read between system calls.
-volatile uint8_t break_pending;
-}  // namespace
-
-void note_break() {
-    break_pending = 1;
-}
-
 void poll_break() {
-    if (break_pending == 0) return;
-    break_pending = 0;
-    break_handler();
+    host::deliver_pending_break();
 }
 
 void install_break_handler() {
-    host::install_break_vector();
+    host::install_break_vector(break_handler);
 }
 
 void break_handler() {

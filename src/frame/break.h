@@ -1,4 +1,4 @@
-// The break key: recorded when it arrives, taken at the next system call.
+// The break key: taken during a system call, abandoning the running work.
 #pragma once
 
 #include "frame/context.h"
@@ -6,17 +6,15 @@
 // The resume point of the command loop; the only use of resume_context.
 extern ResumeContext resume_point;
 
-// Called by the host when the break key is pressed: only records it. Safe in a
-// signal handler.
-void note_break();
-
-// Called by every system service: a recorded break enters break_handler.
+// Called by every system service: a break the host has recorded enters
+// break_handler now.
 void poll_break();
 
-// Sets the break vector so that the break key reaches note_break.
+// Sets the break vector to break_handler.
 void install_break_handler();
 
-// Abandons the running work when the break belongs to this program.
+// Abandons the running work when the break belongs to this program; returns
+// otherwise.
 void break_handler();
 
 // Resumes resume_point with 1; before it is recorded, ends the program with

@@ -9,13 +9,11 @@
 StartupRecord startup_record;
 
 namespace {
-const uint8_t* entry_psp;
 char tail_buffer[TAIL_BUFFER_SIZE];
 uint8_t* grown_memory;
 }  // namespace
 
-void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment) {
-    entry_psp = psp;
+void program_entry(uint16_t psp_segment, uint16_t data_segment) {
     startup_record.psp_segment = psp_segment;
     install_break_handler();
 
@@ -24,11 +22,11 @@ void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment) {
     startup_record.grown_paragraphs = static_cast<uint16_t>(base + SEGMENT_PARAGRAPHS);
 
     const uint16_t top = static_cast<uint16_t>(data_segment + STACK_TOP_PARAGRAPHS);
-    const uint16_t memory_top =
-        static_cast<uint16_t>(psp[PSP_MEMORY_TOP] | (psp[PSP_MEMORY_TOP + 1] << 8));
+    const uint16_t memory_top = static_cast<uint16_t>(host::psp_byte(PSP_MEMORY_TOP) |
+                                                      (host::psp_byte(PSP_MEMORY_TOP + 1) << 8));
     if (memory_top != top) {
-        psp[PSP_MEMORY_TOP] = static_cast<uint8_t>(top & 0xFF);
-        psp[PSP_MEMORY_TOP + 1] = static_cast<uint8_t>(top >> 8);
+        host::set_psp_byte(PSP_MEMORY_TOP, static_cast<uint8_t>(top & 0xFF));
+        host::set_psp_byte(PSP_MEMORY_TOP + 1, static_cast<uint8_t>(top >> 8));
         uint8_t* unused = nullptr;
         // A refused resize leaves the program in the larger block it was given.
         (void)host::resize_block(psp_segment, startup_record.resident_paragraphs,
@@ -42,11 +40,13 @@ void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment) {
 }
 
 char* fetch_command_tail() {
-    const uint8_t length = entry_psp[PSP_TAIL_LENGTH];
+    const uint8_t length = host::psp_byte(PSP_TAIL_LENGTH);
     uint16_t n = 0;
     // The length byte cannot exceed 255, but the buffer holds 127 characters.
-    while (n < length && n < TAIL_BUFFER_SIZE - 1 && entry_psp[PSP_TAIL + n] != '\r') {
-        tail_buffer[n] = static_cast<char>(entry_psp[PSP_TAIL + n]);
+    while (n < length && n < TAIL_BUFFER_SIZE - 1) {
+        const uint8_t ch = host::psp_byte(static_cast<uint16_t>(PSP_TAIL + n));
+        if (ch == '\r') break;
+        tail_buffer[n] = static_cast<char>(ch);
         ++n;
     }
     tail_buffer[n] = '\0';

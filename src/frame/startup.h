@@ -25,10 +25,10 @@ constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
 constexpr uint16_t TAIL_BUFFER_SIZE = 128;
 
-// Where the system starts the program: the PSP (which start-up may change:
-// its memory-top word), the PSP segment and the data segment base. Ends the
-// process.
-[[noreturn]] void program_entry(uint8_t* psp, uint16_t psp_segment, uint16_t data_segment);
+// Where the host starts the program, on the program's own stack, with the
+// PSP segment and the data segment base; the PSP itself is reached through
+// the host. Ends the process.
+[[noreturn]] void program_entry(uint16_t psp_segment, uint16_t data_segment);
 
 // The command tail from the PSP as a NUL-terminated string of at most 127
 // characters, cut before its first carriage return.

@@ -48,14 +48,25 @@ Answer get_host_release();             // 4451h
 // Frame operations, made by start-up, the memory routines and the break
 // handling only.
 
+// A byte of the program's PSP, which need not lie in the program's data
+// segment; offsets from PSP_SIZE up read 0 and are not written.
+uint8_t psp_byte(uint16_t offset);
+void set_psp_byte(uint16_t offset, uint8_t value);
+
 // 4Ah on the program's block. When the block grows beyond the resident size
 // the host maps the memory above the stack and sets *above_stack to it; when
 // it shrinks back to the resident size that memory is gone.
 Answer resize_block(uint16_t block, uint16_t paragraphs, uint16_t resident_paragraphs,
                     uint8_t** above_stack);
 uint16_t current_process();  // 51h
-// 25h for interrupt 23h: from now on the break key reaches break_handler
-// through note_break (src/frame/break.h).
-void install_break_vector();
+// 25h for interrupt 23h: from now on the break key enters `handler` during a
+// system call. The handler returns when the break is not the program's to
+// take, and the host then hands it back to the system.
+void install_break_vector(void (*handler)());
+// Where a host that cannot enter the handler at the moment the key arrives
+// (a signal may come in anywhere) enters it for a break it has recorded: the
+// system services call this before and after every call. Where the system
+// enters the handler itself, there is nothing to do.
+void deliver_pending_break();
 
 }  // namespace host

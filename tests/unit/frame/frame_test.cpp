@@ -146,7 +146,7 @@ TEST(ResumeContext, DeliversTheValueAndZeroAsOne) {
 void verify_twice() {
     sim::set_verify_flag(false);
     sys_set_verify(1);
-    note_break();
+    sim::press_break();
     (void)sys_get_verify();
     sys_set_verify(0);  // never reached
 }
