@@ -24,6 +24,9 @@ constexpr uint16_t kFirstHandle = 5;
 constexpr uint16_t kMaxHandles = 20;
 constexpr uint16_t kConsoleHandles = 3;
 
+// The last file position a DOS call can give: 4 GB - 1.
+constexpr uint32_t kLastPosition = 0xFFFFFFFFu;
+
 // An open mode holds the access in bits 0-2 and the sharing in bits 4-6.
 constexpr uint8_t kModeFieldMask = 0x07;
 
@@ -240,6 +243,12 @@ Answer open(const char* name, uint8_t mode) {
     const bool writes = access != Access::read;
     // Root ignores permissions; a read-only file refuses writing all the same.
     if (writes && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    // Appending to or reopening a file whose end lies past the last DOS
+    // position would need a position that has no DOS form: refused before
+    // anything is written.
+    if (writes && r.st.st_size > static_cast<off_t>(posix::kLastPosition)) {
+        return posix::refuse(kAccessDenied);
+    }
     const int fd =
         ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
@@ -362,7 +371,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     const off_t result = ::lseek(entry->fd, distance, whence);
     if (result < 0) return posix::refuse(posix::dos_error(errno));
     // A position beyond 4 GB has no DOS form.
-    if (result > static_cast<off_t>(0xFFFFFFFFu)) return posix::refuse(kInvalidFunction);
+    if (result > static_cast<off_t>(posix::kLastPosition)) return posix::refuse(kInvalidFunction);
     *position = static_cast<uint32_t>(result);
     return {0, 0};
 }

@@ -55,7 +55,8 @@ int16_t position_failed() {
 // Puts the reopened destination's position at its end; a failure closes it.
 int16_t reopen_dest(char* name) {
     if (open_existing_dest(name) != 0) return -1;
-    if (sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END) < 0) return position_failed();
+    uint32_t end = 0;
+    if (sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) return position_failed();
     return 0;
 }
 
@@ -235,14 +236,14 @@ int16_t open_dest_for_append(char* name) {
     if (open_existing_dest(name) != 0) return -1;
     cs.dest_appended = 1;
 
-    int32_t moved;
+    SysResult moved;
+    uint32_t position = 0;
     if (cs.ascii_mode != 0) {
-        uint32_t position = 0;
         if (!find_append_position(&position)) return position_failed();
         moved = sys_seek(cs.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
-                         static_cast<uint16_t>(position >> 16), SYS_SEEK_FROM_START);
+                         static_cast<uint16_t>(position >> 16), SYS_SEEK_FROM_START, &position);
     } else {
-        moved = sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END);
+        moved = sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END, &position);
     }
     if (moved < 0) return position_failed();
     return 0;

@@ -59,13 +59,11 @@ SysResult sys_delete(const char* name) {
     return to_status(with_break_check([&] { return host::remove(name); }));
 }
 
-int32_t sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uint8_t method) {
-    uint32_t position = 0;
+SysResult sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high, uint8_t method,
+                   uint32_t* position) {
     const uint32_t offset = (static_cast<uint32_t>(offset_high) << 16) | offset_low;
-    const host::Answer answer =
-        with_break_check([&] { return host::seek(handle, offset, method, &position); });
-    if (answer.error != 0) return -static_cast<int32_t>(answer.error);
-    return static_cast<int32_t>(position);
+    return to_status(
+        with_break_check([&] { return host::seek(handle, offset, method, position); }));
 }
 
 SysResult sys_attributes(const char* name, uint16_t attributes, uint8_t function) {

@@ -11,10 +11,11 @@ SysResult sys_close(uint16_t handle);
 [[nodiscard]] SysResult sys_read(uint16_t handle, void* buffer, uint16_t count);
 SysResult sys_write(uint16_t handle, const void* buffer, uint16_t count);
 SysResult sys_delete(const char* name);
-// The new position from the start of the file, or minus the DOS error code
-// widened to 32 bits.
-[[nodiscard]] int32_t sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high,
-                               uint8_t method);
+// 0 with the new position from the start of the file in *position, or minus
+// the DOS error code. The failure travels apart from the position, as the
+// carry flag does: every position up to 4 GB - 1 is a position.
+[[nodiscard]] SysResult sys_seek(uint16_t handle, uint16_t offset_low, uint16_t offset_high,
+                                 uint8_t method, uint32_t* position);
 SysResult sys_attributes(const char* name, uint16_t attributes, uint8_t function);
 [[noreturn]] void sys_exit(uint16_t code);
 SysResult sys_find_first(const char* pattern, uint16_t attributes, FindData* area);

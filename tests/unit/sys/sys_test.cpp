@@ -71,17 +71,25 @@ TEST_F(SysTest, HandlesAndStatusResults) {
     EXPECT_EQ(sys_find_first("*.xyz", 0, &area), -kFileNotFound);
 }
 
-TEST_F(SysTest, SeekWidensTheConventionToThirtyTwoBits) {
+TEST_F(SysTest, SeekCarriesItsFailureApartFromThePosition) {
     sim::put_file("c:\\f", std::string(70000, 'f'));
     const uint16_t handle = open_file("f");
+    uint32_t position = 0;
     // The offset is the high word and the low word joined.
-    EXPECT_EQ(sys_seek(handle, 0x2345, 0x0001, 0), 0x12345);
-    EXPECT_EQ(sys_seek(handle, 0, 0, 2), 70000);
-    // Error 6: 0xFFFF in the high word, 0xFFFA in the low word.
-    const int32_t failed = sys_seek(kBadHandle, 0, 0, 2);
-    EXPECT_EQ(static_cast<uint32_t>(failed) >> 16, 0xFFFFu);
-    EXPECT_EQ(static_cast<uint32_t>(failed) & 0xFFFF, 0xFFFAu);
-    EXPECT_LT(failed, 0);
+    EXPECT_EQ(sys_seek(handle, 0x2345, 0x0001, 0, &position), 0);
+    EXPECT_EQ(position, 0x12345u);
+    EXPECT_EQ(sys_seek(handle, 0, 0, 2, &position), 0);
+    EXPECT_EQ(position, 70000u);
+    // Positions from 2 GB up to 4 GB - 1 are positions, not failures.
+    for (const uint32_t far : {0x80000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(sys_seek(handle, static_cast<uint16_t>(far), static_cast<uint16_t>(far >> 16), 0,
+                           &position),
+                  0);
+        EXPECT_EQ(position, far);
+    }
+    position = 7;
+    EXPECT_EQ(sys_seek(kBadHandle, 0, 0, 2, &position), -kInvalidHandle);
+    EXPECT_EQ(position, 7u);
     sys_close(handle);
 }
 

@@ -1,0 +1,44 @@
+"""Files of 2 GB and more on the built binary: every position up to 4 GB - 1
+is one DOS can address; a file whose end lies beyond is never appended to."""
+
+import os
+
+from harness import CopyTestCase, counted, echoed
+
+DENIED = b"Access denied\r\n"
+
+
+class LargeFiles(CopyTestCase):
+
+    def sparse(self, name, size, head):
+        """A file of `size` bytes, all holes but `head` at its start."""
+        full = self.write(name, head)
+        os.truncate(full, size)
+        os.utime(full, (1e9, 1e9))
+        return full
+
+    def head_and_tail(self, name, count):
+        with open(self.path(name), "rb") as f:
+            head = f.read(count)
+            f.seek(-count, os.SEEK_END)
+            return head, f.read(count)
+
+    def test_appending_past_two_gigabytes(self):
+        self.sparse("log", 1 << 31, b"LOG")
+        self.write("small", b"NEW")
+        self.assertOutput(self.run_copy("-b", "log+small"),
+                          echoed("LOG") + echoed("SMALL") + counted(1))
+        self.assertEqual(os.path.getsize(self.path("log")), (1 << 31) + 3)
+        self.assertEqual(self.head_and_tail("log", 3), (b"LOG", b"NEW"))
+
+    def test_file_ending_past_the_last_position_is_left_alone(self):
+        self.write("small", b"NEW")
+        for size in (1 << 32, (1 << 32) + 1):
+            for args in (["big+small"], ["-b", "big+small"]):
+                with self.subTest(size=size, args=args):
+                    full = self.sparse("big", size, b"HEAD")
+                    self.assertOutput(self.run_copy(*args),
+                                      echoed("BIG") + DENIED + counted(0))
+                    st = os.stat(full)
+                    self.assertEqual((st.st_size, st.st_mtime), (size, 1e9))
+                    self.assertEqual(self.head_and_tail("big", 4)[0], b"HEAD")
