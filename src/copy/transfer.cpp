@@ -232,7 +232,10 @@ void close_dest(char* name, uint16_t handle, int16_t failed) {
 }
 
 int16_t open_dest_for_append(char* name) {
-    stamp_file_now(name);
+    // A date that cannot be renewed (the file held by another, read-only)
+    // stops this destination: the open would meet the same refusal, and
+    // nothing may be appended behind a reported failure.
+    if (stamp_file_now(name) != 0) return -1;
     if (open_existing_dest(name) != 0) return -1;
     cs.dest_appended = 1;
 

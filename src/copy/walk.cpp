@@ -98,13 +98,19 @@ void note_first_match() {
 }
 
 Next copy_to_single_dest() {
-    if (w.go_ahead == 0) return Next::match;
     if (cs.dest_open == 0 && cs.concatenating != 0 && same_file(w.source_path, 0)) {
         // The destination is the first source: its content stays in place
-        // and the later sources are appended after it.
+        // and the later sources are appended after it. Declined or refused,
+        // it still holds that content, so it is never made anew from them.
+        if (w.go_ahead == 0) {
+            w.append_pending = 1;
+            return Next::match;
+        }
+        w.append_pending = 0;
         if (open_dest_for_append(w.dest_path) != 0) return Next::end_command;
         return Next::match;
     }
+    if (w.go_ahead == 0) return Next::match;
     if (same_file(w.source_path, 1)) return Next::match;
     if (transfer_file(w.source_path, w.dest_path) != 0 && cs.copy_failed != 0) {
         return Next::end_command;
@@ -194,6 +200,12 @@ Next copy_match() {
     // content; it is refused without being opened, which the destination's
     // own handle might not allow.
     if (w.go_ahead != 0 && cs.dest_open != 0 && same_file(w.source_path, 1)) return Next::match;
+    // The destination waiting to be appended to is opened before this
+    // source, whose first chunk the scan for the old 0x1A would overwrite.
+    if (w.go_ahead != 0 && w.append_pending != 0 && !same_file(w.source_path, 0)) {
+        w.append_pending = 0;
+        if (open_dest_for_append(w.dest_path) != 0) return Next::end_command;
+    }
     if (open_source(w.source_path) != 0) {
         w.go_ahead = 0;
     } else if (w.go_ahead == 0) {

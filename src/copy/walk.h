@@ -41,6 +41,9 @@ struct CommandStorage {
     char* dest_last;    // last component of dest_path
     OptionMask source_options;
     uint16_t touch_form;
+    // The destination is its own first source, which was not taken (declined
+    // or refused): the next source taken appends to it, never creates it.
+    uint16_t append_pending;
     char empty_name[1];  // the destination that stands for the current directory
     // The further sources as the line held them before the first pass cut
     // them, put back for every later matched file; 0 until they are saved.

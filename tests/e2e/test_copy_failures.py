@@ -1,11 +1,13 @@
 """Copies the built binary refuses or cannot finish: every source keeps its
 bytes and stamp, and no file appears that the command did not name."""
 
+import contextlib
 import os
+import select
 import subprocess
 import time
 
-from harness import CopyTestCase, counted, echoed
+from harness import BINARY, CopyTestCase, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -160,7 +162,91 @@ class LoseNothing(CopyTestCase):
         # source, deny-write, as another user's copy would.
         with self.copy_stalled_on_printer("-b", "big") as first:
             self.check(["-b", "a", "big"], CONFLICT + counted(0))
-            # Appending to it: the renewed stamp and the open are both refused.
-            self.check(["big+a"], echoed("BIG") + CONFLICT + CONFLICT + counted(0))
+            # Appending to it: the refused stamp stops the destination.
+            self.check(["big+a"], echoed("BIG") + CONFLICT + counted(0))
         self.assertOutput(first.result, counted(1))
         self.assertEqual(self.read("big"), BIG)
+
+
+class AppendedDestination(CopyTestCase):
+    """A destination that is its own first source keeps what it held, however
+    other instances hold it."""
+
+    def start(self, *args):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        proc = subprocess.Popen([BINARY, *args], cwd=self.dir, env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE)
+        self.addCleanup(proc.kill)
+        return proc
+
+    def read_until(self, proc, expected):
+        """What proc prints until it has printed `expected`."""
+        out = b""
+        deadline = time.time() + 20
+        while expected not in out:
+            if time.time() > deadline:
+                self.fail("copy never printed %r, only %r" % (expected, out))
+            ready, _, _ = select.select([proc.stdout], [], [], 0.1)
+            if ready:
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    self.fail("copy ended after %r" % out)
+                out += chunk
+        return out
+
+    def test_held_log_is_never_made_anew(self):
+        self.write("log", b"OLD\n")
+        first = self.start("log+con")
+        self.read_until(first, echoed("CON"))  # log is open for appending now
+        second = self.start("log+con")
+        out = self.read_until(second, echoed("CON"))
+        # The first one finishes while the second refuses the log or, before
+        # this was mended, waited for its text to make the log anew.
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            second.wait(timeout=3)
+        first.stdin.write(b"first\x1a")
+        first.stdin.close()
+        first.wait(timeout=20)
+        with contextlib.suppress(BrokenPipeError):
+            second.stdin.write(b"second\x1a")
+            second.stdin.close()
+        out += second.stdout.read()
+        second.wait(timeout=20)
+        refused = (echoed("LOG") + CONFLICT + echoed("CON") + CONFLICT + counted(0),
+                   b"OLD\nfirst\x1a")
+        # Slow enough to meet the log free, it appends to it instead.
+        appended = (echoed("LOG") + CONFLICT + echoed("CON") + counted(1),
+                    b"OLD\nfirstsecond\x1a")
+        self.assertIn((out, self.read("log")), [refused, appended])
+
+    def test_parallel_appends_keep_the_head(self):
+        head = b"HEAD OF THE LOG\n" * 5000
+        self.write("log", head)
+        parts = {}
+        for n in range(8):
+            parts[n] = (b"part %d\n" % n) * (9000 + n)
+            self.write("part%d" % n, parts[n])
+        procs = [self.start("-b", "log+part%d" % n) for n in range(8)]
+        appended = []
+        for n, proc in enumerate(procs):
+            out, _ = proc.communicate(timeout=60)
+            with self.subTest(part=n, output=out):
+                if out.endswith(counted(1)):
+                    # Its first open of the log may have met another's.
+                    self.assertIn(out, [echoed("LOG") + lead + echoed("PART%d" % n) + counted(1)
+                                        for lead in (b"", CONFLICT)])
+                    appended.append(n)
+                else:
+                    self.assertTrue(out.endswith(counted(0)))
+                    self.assertIn(CONFLICT, out)
+        log = self.read("log")
+        self.assertEqual(log[:len(head)], head)
+        rest = log[len(head):]
+        # What follows the head is the appended parts, each whole, in some order.
+        found = []
+        while rest:
+            n = next((n for n in appended if n not in found and rest.startswith(parts[n])), None)
+            self.assertIsNotNone(n, "unexpected bytes after %d parts: %r" % (len(found), rest[:40]))
+            found.append(n)
+            rest = rest[len(parts[n]):]
+        self.assertEqual(sorted(found), sorted(appended))

@@ -131,6 +131,19 @@ TEST_F(CopyWalk, RenewingADateOnAnotherDrive) {
     EXPECT_EQ(other->date, 0x1234);
 }
 
+// An appended destination whose own open is refused (another process held
+// it for a moment) keeps its content: the later sources are appended to it,
+// never made into it anew.
+TEST_F(CopyWalk, RefusedFirstSourceOfAnAppendIsKept) {
+    sim::put_file("c:\\log", "OLD\r\n");
+    sim::script_console_input("typed\x1A");
+    sim::fail_call(sim::Call::open, 1, kSharingViolation);
+    expect_bytes(sim::run(" log+con").output,
+                 echoed("LOG") + "File Sharing Conflict\r\n" + echoed("CON") + counted(1));
+    expect_bytes(bytes_of("c:\\log"), "OLD\r\ntyped\x1A");
+    EXPECT_EQ(sim::open_handles(), 0);
+}
+
 // All matches of every source go into one named destination.
 TEST_F(CopyWalk, WildcardSourcesIntoOneFile) {
     sim::put_file("c:\\n1.txt",

@@ -392,21 +392,28 @@ TEST_F(Transfer, AppendingStartsAtTheFirstEndOfFileOrAtTheEnd) {
 TEST_F(Transfer, AppendingThatFails) {
     copy_state.ascii_mode = 1;
     Name missing("missing");
-    // The stamp and the open each report their own failure.
+    // A date that cannot be renewed stops the destination: one report.
     EXPECT_EQ(open_dest_for_append(missing), -1);
-    expect_bytes(console(), "File not found\r\nFile not found\r\n");
+    expect_bytes(console(), "File not found\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
 
-    sim::put_file("c:\\log", "old");
+    sim::put_file("c:\\log", "old", 0x20, 0x1234, 0x5678);
     Name log("log");
+    sim::hold_open("c:\\log", sim::Share::deny_all, true);
+    EXPECT_EQ(open_dest_for_append(log), -1);
+    expect_bytes(console(), "File not found\r\nFile Sharing Conflict\r\n");
+    EXPECT_EQ(count_of(Call::open), 2);  // the stamp's open only
+    EXPECT_EQ(sim::file("c:\\log")->date, 0x1234);
+    sim::release_holds();
+
     sim::fail_call(Call::read, 1, kAccessDenied);
     EXPECT_EQ(open_dest_for_append(log), -1);
-    expect_bytes(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
+    expect_bytes(console(), "File not found\r\nFile Sharing Conflict\r\nAccess denied\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
 
     sim::fail_call(Call::seek, 1, kAccessDenied);
     EXPECT_EQ(open_dest_for_append(log), -1);
-    expect_bytes(console(), "File not found\r\nFile not found\r\nAccess denied\r\n");
+    expect_bytes(console(), "File not found\r\nFile Sharing Conflict\r\nAccess denied\r\n");
     EXPECT_EQ(copy_state.dest_open, 0);
     EXPECT_EQ(sim::open_handles(), 0);
     expect_bytes(bytes_of("c:\\log"), "old");
