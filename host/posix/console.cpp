@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "posix/files.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
@@ -119,19 +120,22 @@ void track_column(const uint8_t* bytes, size_t count) {
 // Completes partial writes; a closed pipe or other failure is given up on, and
 // so is the rest once the break key is noted, since the program is ending. The
 // echo of the break itself still goes out unless its write is interrupted.
-void write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
-    while (count > 0) {
-        if (!after_break && break_noted()) return;
-        const ssize_t written = ::write(fd, bytes, count);
+// Returns how much went out; when that is short, errno says why.
+size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
+    size_t done = 0;
+    while (done < count) {
+        if (!after_break && break_noted()) break;
+        const ssize_t written = ::write(fd, bytes + done, count - done);
         if (written > 0) {
-            bytes += written;
-            count -= static_cast<size_t>(written);
+            done += static_cast<size_t>(written);
             continue;
         }
         if (written < 0 && errno == EINTR && !break_noted()) continue;
         if (written < 0 && errno == EAGAIN && wait_for(fd, POLLOUT, -1) == Wait::ready) continue;
-        return;
+        if (written == 0) errno = ENOSPC;
+        break;
     }
+    return done;
 }
 
 void echo(const char* text, size_t count) {
@@ -518,6 +522,15 @@ uint16_t console_write(const void* buffer, uint16_t count) {
     write_all(STDOUT_FILENO, bytes, count, false);
     if (echo_fd() == STDOUT_FILENO) track_column(bytes, count);
     return count;
+}
+
+int32_t console_device_write(const void* buffer, uint16_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    const size_t done = write_all(STDOUT_FILENO, bytes, count, false);
+    const int error = errno;
+    if (echo_fd() == STDOUT_FILENO) track_column(bytes, done);
+    if (done == 0 && count > 0 && !is_disk_full(error)) return -dos_error(error);
+    return static_cast<int32_t>(done);
 }
 
 }  // namespace posix

@@ -16,4 +16,9 @@ int32_t console_read(void* buffer, uint16_t count);
 // program ignores console write errors. Returns the count asked.
 uint16_t console_write(const void* buffer, uint16_t count);
 
+// Writes data copied to the device con: the count that reached standard
+// output, or minus the DOS error when nothing did, so that a failed write
+// is a full disk as for any destination.
+int32_t console_device_write(const void* buffer, uint16_t count);
+
 }  // namespace posix

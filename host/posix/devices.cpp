@@ -64,7 +64,7 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
 }
 
 int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) {
-    if (device == Device::con) return console_write(buffer, count);
+    if (device == Device::con) return console_device_write(buffer, count);
     if (device == Device::nul) return count;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     uint16_t done = 0;

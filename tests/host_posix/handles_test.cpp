@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "fixture.h"
@@ -171,6 +172,39 @@ TEST_F(PosixHost, SharingHoldsBetweenProcesses) {
     EXPECT_EQ(after.error, 0);
     (void)host::close(after.value);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// Data copied to con that does not reach standard output is not taken as
+// written: a full output is a short count, a closed pipe an error. The
+// program's own messages on handle 1 ignore both.
+TEST_F(PosixHost, ConWritesThatFailAreNotCounted) {
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const host::Answer con = host::create("con", 0);
+    ASSERT_EQ(con.error, 0);
+
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ::dup2(full, STDOUT_FILENO);
+    const host::Answer short_write = host::write(con.value, "abc", 3);
+    const host::Answer message = host::write(1, "abc", 3);
+
+    // The program ignores SIGPIPE, so a closed pipe answers EPIPE.
+    void (*const before)(int) = ::signal(SIGPIPE, SIG_IGN);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    const host::Answer broken = host::write(con.value, "abc", 3);
+    ::signal(SIGPIPE, before);
+
+    ::dup2(saved, STDOUT_FILENO);
+    for (int fd : {saved, full, pipe_ends[1]}) ::close(fd);
+    (void)host::close(con.value);
+    EXPECT_EQ(short_write.error, 0);
+    EXPECT_EQ(short_write.value, 0);
+    EXPECT_EQ(message.value, 3);
+    EXPECT_NE(broken.error, 0);
 }
 
 TEST_F(PosixHost, Devices) {
