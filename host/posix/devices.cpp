@@ -3,6 +3,7 @@
 // aux and com1 read and write the one named by VELTRIX_AUX. A device that
 // is not set up is refused with "Access denied".
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,12 @@ bool is_serial(Device device) {
     return device == Device::aux || device == Device::com1;
 }
 
+// Waits until the device can go on; false once the break key is noted,
+// which the system call then takes.
+bool ready_or_broken(int fd, short events) {
+    return wait_for(fd, events, -1) != Wait::broken;
+}
+
 }  // namespace
 
 DeviceOpen open_device(Device device) {
@@ -37,6 +44,10 @@ DeviceOpen open_device(Device device) {
         (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return {-1, dos_error(errno)};
+    // A printer nobody drains would otherwise hold a write where the break
+    // key cannot reach it; the device calls wait for it themselves.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status | O_NONBLOCK);
     return {fd, 0};
 }
 
@@ -54,8 +65,9 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
             for (;;) {
                 const ssize_t got = ::read(fd, buffer, count);
                 if (got >= 0) return static_cast<int32_t>(got);
+                if (errno != EINTR && errno != EAGAIN) return -dos_error(errno);
                 // A break ends the wait; the system call then takes it.
-                if (errno != EINTR || break_noted()) return -dos_error(errno);
+                if (!ready_or_broken(fd, POLLIN)) return 0;
             }
         default:
             // A printer gives nothing to read.
@@ -70,7 +82,10 @@ int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) 
     uint16_t done = 0;
     while (done < count) {
         const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR && !break_noted()) continue;
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (!ready_or_broken(fd, POLLOUT)) return done;
+            continue;
+        }
         if (put == 0) return done;
         if (put < 0) return done > 0 || is_disk_full(errno) ? done : -dos_error(errno);
         done = static_cast<uint16_t>(done + put);

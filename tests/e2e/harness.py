@@ -38,7 +38,9 @@ def user_xattrs_work(directory):
 
 
 class Stalled:
-    """A copy held up by a full printer: its result and what the printer got."""
+    """A copy held up by a full printer: its process, its result and what the
+    printer got."""
+    process = None
     result = None
     received = b""
 
@@ -107,6 +109,7 @@ class CopyTestCase(unittest.TestCase):
         first = subprocess.Popen([BINARY, *args, "prn"], cwd=self.dir, env=env,
                                  stdout=subprocess.PIPE)
         stalled = Stalled()
+        stalled.process = first
         try:
             # The pipe is full once what waits in it stops growing.
             deadline = time.time() + 20

@@ -4,6 +4,7 @@ root when the working directory is gone, die of a file-size limit, ignore
 the break key, or stop a walk without a word."""
 
 import os
+import signal
 import subprocess
 
 from harness import BINARY, CopyTestCase, Result, counted
@@ -42,3 +43,10 @@ class LinuxSafety(CopyTestCase):
         self.assertOutput(self.run_copy("a", "d:\\b", env=env), counted(1))
         self.assertOutput(self.run_copy("a", "prn", env=env), counted(1))
         self.assertEqual((self.read("dd/b"), self.read("printer")), (b"data\r\n", b"data\r\n"))
+
+    def test_one_break_ends_a_copy_held_by_the_printer(self):
+        self.write("big", b"0123456789abcdef\n" * 12000)
+        with self.copy_stalled_on_printer("big") as stalled:
+            stalled.process.send_signal(signal.SIGINT)
+            stalled.process.wait(timeout=10)
+        self.assertOutput(stalled.result, b"", 1)
