@@ -29,7 +29,7 @@ std::string real_path(const std::string& path) {
     return buffer;
 }
 
-void map_drive(char letter, const std::string& directory, const std::string& cwd) {
+void map_drive(char letter, const std::string& directory, const std::string& cwd, bool cwd_lost) {
     std::string root = real_path(directory);
     struct stat st {};
     // A letter whose directory is missing stays unmapped: "Invalid drive".
@@ -38,6 +38,7 @@ void map_drive(char letter, const std::string& directory, const std::string& cwd
     Drive& drive = table.drives[letter - 'a'];
     drive.root = root;
     drive.cwd.clear();
+    drive.cwd_lost = cwd_lost;
     if (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
         cwd[root.size()] == '/') {
         drive.cwd = cwd.substr(root.size());
@@ -50,8 +51,10 @@ void load() {
     table.loaded = true;
     char buffer[PATH_MAX];
     std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? real_path(buffer) : "";
+    // Never the root in its place, where a relative name would land.
+    const bool cwd_lost = cwd.empty();
     if (cwd == "/") cwd.clear();
-    map_drive('c', "/", cwd);
+    map_drive('c', "/", cwd, cwd_lost);
     std::string text;
     if (!read_setting("VELTRIX_DRIVES", &text)) return;
     // Entries "x=/path" separated by ','; malformed ones are ignored.
@@ -65,7 +68,7 @@ void load() {
         const char letter = lower_letter(entry[0]);
         if (letter < 'a' || letter > 'z') continue;
         table.mapped[letter - 'a'] = false;
-        map_drive(letter, entry.substr(2), cwd);
+        map_drive(letter, entry.substr(2), cwd, cwd_lost);
     }
 }
 

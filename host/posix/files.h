@@ -22,6 +22,9 @@ bool is_disk_full(int error);
 struct Drive {
     std::string root;  // the Linux directory, resolved, without a trailing '/' ("" for '/')
     std::string cwd;   // the current directory below the root, "" or "/a/b"
+    // The working directory could not be read back (removed, or deeper than
+    // a path can say): a relative name has nothing to start from.
+    bool cwd_lost = false;
 };
 // The drive of a letter ('a'..'z'), or null when the letter is not mapped.
 const Drive* drive_of(char letter);

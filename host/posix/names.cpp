@@ -223,6 +223,10 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
         }
     }
     if (text.empty() || text[0] != '/') {
+        if (drive->cwd_lost) {
+            r.error = kPathNotFound;
+            return r;
+        }
         for (const std::string& c : split(drive->cwd)) {
             if (!c.empty()) components->push_back(c);
         }

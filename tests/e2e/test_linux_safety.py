@@ -50,3 +50,43 @@ class LinuxSafety(CopyTestCase):
             stalled.process.send_signal(signal.SIGINT)
             stalled.process.wait(timeout=10)
         self.assertOutput(stalled.result, b"", 1)
+
+    def run_in(self, enter, *args, env=None, keep_fd=None):
+        """Runs copy from the directory `enter` makes current in the child."""
+        full_env = {"PATH": os.environ["PATH"], **(env or {})}
+        proc = subprocess.run([os.path.abspath(BINARY), *args], stdout=subprocess.PIPE,
+                              env=full_env, preexec_fn=enter, timeout=30,
+                              pass_fds=() if keep_fd is None else (keep_fd,))
+        return Result(proc.stdout, proc.returncode)
+
+    def test_a_lost_working_directory_is_never_the_root(self):
+        # C: is a directory of the test's own, so a fall back to its root
+        # shows as a file there.
+        self.write("root/src", "data")
+        env = {"VELTRIX_DRIVES": "c=" + self.path("root")}
+        # Deeper than a path can say, made one level at a time.
+        deep_fd = os.open(self.path("root"), os.O_RDONLY)
+        for _ in range(24):
+            os.mkdir("d" * 200, dir_fd=deep_fd)
+            inner = os.open("d" * 200, os.O_RDONLY, dir_fd=deep_fd)
+            os.close(deep_fd)
+            deep_fd = inner
+        self.addCleanup(os.close, deep_fd)
+
+        def removed():
+            os.mkdir(self.path("root/gone"))
+            os.chdir(self.path("root/gone"))
+            os.rmdir(self.path("root/gone"))
+
+        invalid = b"Invalid directory\r\n" + counted(0)
+        for where, enter in (("removed", removed), ("too deep", lambda: os.fchdir(deep_fd))):
+            with self.subTest(where=where):
+                self.assertOutput(self.run_in(enter, "/src", "out", env=env, keep_fd=deep_fd), invalid)
+                # A source that cannot be looked at is searched as a directory.
+                self.assertOutput(self.run_in(enter, "src", "/out", env=env, keep_fd=deep_fd),
+                                  b"SRC/*.*\r\r\n" + invalid)
+                self.assertEqual(sorted(os.listdir(self.path("root"))), ["d" * 200, "src"])
+                # Absolute names keep working.
+                self.assertOutput(self.run_in(enter, "/src", "/kept", env=env, keep_fd=deep_fd), counted(1))
+                self.assertEqual(self.read("root/kept"), b"data")
+                os.unlink(self.path("root/kept"))
