@@ -89,6 +89,36 @@ bool is_regular_fd(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Opens the file a create names: made anew when it is missing, so that
+// `created` says whether this call made it, even when another instance
+// makes the same name at the same moment; otherwise the existing file, not
+// yet cut. Answers the fd, or minus a DOS error.
+int open_for_create(const Resolved& r, bool* created) {
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (!r.exists) {
+        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
+        *created = fd >= 0;
+    }
+    if (fd < 0) fd = ::open(r.path.c_str(), kFlags);
+    // Neither made nor there: a dangling link, which would make a file
+    // somewhere the name does not say.
+    if (fd < 0 && errno == ENOENT && !r.exists) return -kAccessDenied;
+    if (fd < 0) return -posix::dos_error(errno);
+    make_blocking(fd);
+    struct stat st {};
+    // Made by someone else since the name was looked up, it is judged as
+    // any existing file is.
+    const bool refused =
+        ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!*created && is_read_only(st));
+    if (refused) {
+        ::close(fd);
+        return -kAccessDenied;
+    }
+    return fd;
+}
+
 // Writes all of `count` or as much as fits; minus errno when nothing could be.
 ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
@@ -184,26 +214,19 @@ Answer create(const char* name, uint16_t attributes) {
         return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
     posix::respell_for_found_twin(&r);
-    struct stat link {};
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
-    // A dangling link would create a file somewhere the name does not say.
-    if (!r.exists && ::lstat(r.path.c_str(), &link) == 0) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
-    const int fd =
-        ::open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return posix::refuse(posix::dos_error(errno));
-    posix::make_blocking(fd);
-    if (!posix::is_regular_fd(fd)) {
-        ::close(fd);
-        return posix::refuse(kAccessDenied);
-    }
-    // Nothing is truncated while anyone holds the file open deny-write.
+    bool created = false;
+    const int fd = posix::open_for_create(r, &created);
+    if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
+    // Nothing is truncated while another open holds the file. A file just
+    // made is left in place all the same: whoever holds it came in between,
+    // and it is theirs now.
     if (!posix::share_open(fd, Access::read_write, Sharing::compat)) {
         ::close(fd);
-        if (!r.exists) ::unlink(r.path.c_str());
         return posix::refuse(kSharingViolation);
     }
-    if (r.exists) {
+    if (!created) {
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);

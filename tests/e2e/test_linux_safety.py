@@ -6,6 +6,7 @@ the break key, or stop a walk without a word."""
 import os
 import signal
 import subprocess
+import time
 
 from harness import BINARY, CopyTestCase, Result, counted
 
@@ -90,3 +91,46 @@ class LinuxSafety(CopyTestCase):
                 self.assertOutput(self.run_in(enter, "/src", "/kept", env=env, keep_fd=deep_fd), counted(1))
                 self.assertEqual(self.read("root/kept"), b"data")
                 os.unlink(self.path("root/kept"))
+
+    def test_two_writers_never_mix_in_one_file(self):
+        self.write("small", "small")
+        writer = subprocess.Popen([os.path.abspath(BINARY), "con", "x"], cwd=self.dir,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  env={"PATH": os.environ["PATH"]})
+        writer.stdin.write(b"first line\n")
+        writer.stdin.flush()
+        deadline = time.time() + 20
+        while not os.path.exists(self.path("x")) or os.path.getsize(self.path("x")) == 0:
+            self.assertLess(time.time(), deadline, "the first copy never wrote x")
+            time.sleep(0.05)
+        # The second copy is refused before it cuts the file.
+        self.assertOutput(self.run_copy("-b", "small", "x"), CONFLICT + counted(0))
+        self.assertEqual(self.read("x"), b"first line\n")
+        out, _ = writer.communicate(b"second line\n", timeout=30)
+        self.assertOutput(Result(out, writer.returncode), counted(1))
+        self.assertEqual(self.read("x"), b"first line\nsecond line\n\x1a")
+
+    def test_eight_copies_onto_one_name(self):
+        sources = {}
+        for n in range(8):
+            sources["p%d" % n] = (b"%d" % n) * (300000 + 7919 * n)
+            self.write("p%d" % n, sources["p%d" % n])
+        for round in range(3):
+            with self.subTest(round=round):
+                runs = {name: subprocess.Popen([os.path.abspath(BINARY), "-b", name, "out"],
+                                               cwd=self.dir, stdout=subprocess.PIPE,
+                                               env={"PATH": os.environ["PATH"]})
+                        for name in sources}
+                took = []
+                for name, proc in runs.items():
+                    out, _ = proc.communicate(timeout=60)
+                    self.assertIn(out, (counted(1), CONFLICT + counted(0)))
+                    if out == counted(1):
+                        took.append(name)
+                if took:
+                    out = self.read("out")
+                    self.assertTrue(any(out == sources[name] for name in took),
+                                    "out (%d bytes, %r...%r) is none of %s"
+                                    % (len(out), out[:8], out[-8:], took))
+                if os.path.exists(self.path("out")):
+                    os.unlink(self.path("out"))

@@ -118,6 +118,11 @@ TEST_F(PosixHost, SharingModesBetweenOpens) {
         {0x30, kOpenReadCompat, kSharingViolation},     // deny read
         {0x30, 0x41, 0},                                // write only past a deny-read
         {kOpenReadCompat, kOpenReadCompat, 0},
+        // A writer in compatibility mode shares the file with no other open.
+        {0x02, 0x02, kSharingViolation},
+        {0x02, kOpenReadDenyWrite, kSharingViolation},
+        {0x02, 0x40, kSharingViolation},  // read, deny none
+        {0x40, 0x02, kSharingViolation},
     };
     for (const Case& c : cases) {
         const uint16_t first = open_ok("f", c.first);
@@ -137,6 +142,19 @@ TEST_F(PosixHost, SharingModesBetweenOpens) {
     ASSERT_EQ(created.error, 0);
     (void)host::close(created.value);
     EXPECT_EQ(read_file("f"), "");
+    // Two creates of one name: the second is refused and cuts nothing.
+    const host::Answer writing = host::create("f", 0);
+    ASSERT_EQ(writing.error, 0);
+    ASSERT_EQ(host::write(writing.value, "mine", 4).value, 4);
+    EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
+    EXPECT_EQ(read_file("f"), "mine");
+    (void)host::close(writing.value);
+}
+
+TEST_F(PosixHost, CreateThroughADanglingLinkIsRefused) {
+    fs::create_symlink(path("elsewhere"), path("link"));
+    EXPECT_EQ(host::create("link", 0).error, kAccessDenied);
+    EXPECT_FALSE(fs::exists(path("elsewhere")));
 }
 
 TEST_F(PosixHost, SharingHoldsBetweenProcesses) {
