@@ -40,6 +40,8 @@ class Case:
         self.where = where
         self.setup = []
         self.input = b""
+        self.console = b""  # the input lines alone, and the keys alone,
+        self.keys = b""     # for a host that reads them apart
         self.tail = None
         self.output = b""
         self.after = []
@@ -167,7 +169,12 @@ def load_cases():
                 c.setup.append(Entry(next_word(line, at)[0], directory=True))
             elif word in ("input", "keys") and not after:
                 # Both reach the binary through its standard input.
-                c.input += parse_bytes(line, at, where)[0]
+                data = parse_bytes(line, at, where)[0]
+                c.input += data
+                if word == "input":
+                    c.console += data
+                else:
+                    c.keys += data
             elif word == "tail" and not after:
                 rest = line[at:].lstrip(" ")
                 c.tail = (parse_bytes(rest, 0, where)[0] if rest.startswith('"')

@@ -1,0 +1,100 @@
+# BREAK.COM: stays resident and stands in for the system's break checking,
+# which the emulator lacks (it hands a typed Ctrl-C over as the character
+# 03h). A Ctrl-C waiting in the keyboard buffer is taken out and interrupt
+# 23h issued at a system call, as DOS does: at the console input calls
+# always, at any other call while break checking is on. Keys put in the
+# buffer before a program starts stand for keys typed while it waits for
+# the keyboard, so other calls look only once the program has asked for a
+# key. When the handler returns the call is made; when it returns with
+# carry set the current process is ended.
+    .code16
+    .intel_syntax noprefix
+    .text
+    .globl _start
+_start:
+    jmp install
+
+hook:
+    cmp ah, 0x33
+    jne 1f
+    cmp al, 1
+    jne 1f
+    mov cs:checking, dl
+    jmp pass
+1:  cmp ah, 0x4b                  # a new program has typed nothing yet
+    je 2f
+    cmp ah, 0x4c
+    jne 3f
+2:  mov byte ptr cs:asked, 0
+    mov byte ptr cs:checking, 0
+    jmp pass
+3:  cmp ah, 0x01                  # 01h, 07h, 08h, 0Ah, 0Ch wait for keys
+    je waits
+    cmp ah, 0x07
+    je waits
+    cmp ah, 0x08
+    je waits
+    cmp ah, 0x0a
+    je waits
+    cmp ah, 0x0c
+    je waits
+    cmp ah, 0x50                  # the process calls a break handler makes
+    je pass
+    cmp ah, 0x51
+    je pass
+    cmp ah, 0x62
+    je pass
+    cmp byte ptr cs:checking, 0
+    je pass
+    cmp byte ptr cs:asked, 0
+    je pass
+    jmp check
+waits:
+    mov byte ptr cs:asked, 1
+check:
+    push ax
+    mov ah, 0x01
+    int 0x16
+    jz 4f
+    cmp al, 0x03
+    jne 4f
+    xor ah, ah
+    int 0x16
+    pop ax
+    mov cs:before, sp
+    int 0x23
+    pushf
+    pop word ptr cs:returned
+    cmp sp, cs:before
+    je hook                       # IRET: the call is made after all
+    add sp, 2                     # far return: its flags stay on the stack
+    test byte ptr cs:returned, 1
+    jz hook
+    mov ax, 0x4c01
+    jmp pass
+4:  pop ax
+pass:
+    jmp dword ptr cs:[previous]
+
+previous: .word 0, 0
+before:   .word 0
+returned: .word 0
+checking: .byte 0
+asked:    .byte 0
+resident_end:
+
+install:
+    mov ax, 0x3521
+    int 0x21
+    mov previous, bx
+    mov previous + 2, es
+    mov dx, offset hook
+    mov ax, 0x2521
+    int 0x21
+    mov es, [0x2c]
+    mov ah, 0x49
+    int 0x21
+    mov dx, offset resident_end + 15
+    shr dx, 4
+    mov ax, 0x3100
+    int 0x21

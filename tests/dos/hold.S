@@ -1,0 +1,57 @@
+# HOLD.COM N: stays resident holding all the memory above the lowest N
+# free paragraphs, so that a program loaded there cannot grow its block.
+    .code16
+    .intel_syntax noprefix
+    .text
+    .globl _start
+_start:
+    mov sp, offset stack_top
+    mov bx, offset stack_top + 15
+    shr bx, 4
+    mov ah, 0x4a
+    int 0x21
+    mov es, [0x2c]
+    mov ah, 0x49
+    int 0x21
+
+    # N, in decimal, from the tail.
+    mov si, 0x81
+    xor di, di
+1:  lodsb
+    cmp al, ' '
+    je 1b
+2:  sub al, '0'
+    jb 3f
+    cmp al, 9
+    ja 3f
+    cbw
+    xchg ax, di
+    mov cx, 10
+    mul cx
+    add di, ax
+    lodsb
+    jmp 2b
+3:
+    # Take the top of the largest free block, last fit, leaving N below.
+    mov ax, 0x5801
+    mov bx, 2
+    int 0x21
+    mov ah, 0x48
+    mov bx, 0xffff
+    int 0x21
+    sub bx, di
+    jbe 4f
+    mov ah, 0x48
+    int 0x21
+4:  mov ax, 0x5801
+    xor bx, bx
+    int 0x21
+
+    mov dx, offset stack_top + 15
+    shr dx, 4
+    mov ax, 0x3100
+    int 0x21
+
+    .bss
+    .fill 256, 1, 0
+stack_top:

@@ -1,0 +1,175 @@
+"""The command cases of tests/cases through COPY.EXE in the DOS emulator, every
+case in its own directory and all of them in one emulator start. The other
+hosts run the same table, so every case the emulator can host must give the
+same output, exit code and files here.
+
+The table is written for '-' as the switch character and '/' as the path
+separator; DOS has '/' and '\\', so both are changed over in the tail and in
+the expected output.
+"""
+
+import os
+import re
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+import emulator  # noqa: E402
+from emulator import make_files, tree  # noqa: E402
+from test_cases import FIXTURE_TIME, CaseError, load_cases  # noqa: E402
+
+TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
+PROGRAM = os.environ.get("COPY_EXE", "")
+
+TO_DOS = bytes.maketrans(b"-/", b"/\\")
+
+# Where the emulator's error codes differ from those of DOS, the case expects
+# the emulator's answer, and says why: the program is right either way.
+EMULATOR_ANSWERS = {}
+
+
+def to_dos(data):
+    return data.translate(TO_DOS)
+
+
+def expected_output(case):
+    # The question's "(Y/N)" is text, not a path.
+    return to_dos(case.output).replace(b"(Y\\N)", b"(Y/N)")
+
+
+def console_keys(data):
+    """Console input as keys: CON is the keyboard, read a line at a time, and
+    Enter gives CR LF; so no LF is typed after a CR and the input ends with
+    Enter, which the line's reader needs."""
+    keys = data.replace(b"\r\n", b"\r")
+    if keys and not keys.endswith(b"\r"):
+        keys += b"\r"
+    return keys
+
+
+def fits_8_3(path):
+    for part in path.split("/"):
+        if part in (".", ".."):
+            continue
+        if not re.fullmatch(r"[^. ]{1,8}(\.[^. ]{1,3})?", part):
+            return False
+    return True
+
+
+def not_hosted(case):
+    """Why the emulator cannot host a case, or None."""
+    entries = case.setup + case.after
+    if any(e.read_only or e.hidden for e in entries):
+        return "attributes: the emulator keeps no file attributes"
+    long_names = [e.name for e in entries if not fits_8_3(e.name)]
+    if long_names:
+        return "long names (%s): the emulator's names are 8.3" % ", ".join(long_names)
+    words = re.split(rb"[ \t,+]+", case.tail.strip())
+    if words[0].rstrip(b":") == b"nul":
+        return "a nul source: a read from the emulator's NUL never ends"
+    if len(console_keys(case.console)) > emulator.KEYBOARD_KEYS:
+        return "more console input than the keyboard buffer's %d keys" % emulator.KEYBOARD_KEYS
+    if b"\n" in console_keys(case.console):
+        return "a line feed of its own cannot be typed"
+    return None
+
+
+session = None
+cases = []
+skipped = {}
+runs = {}
+
+
+def setUpModule():
+    global session
+    if not (os.path.isfile(PROGRAM) and emulator.dosbox()):
+        raise unittest.SkipTest("COPY.EXE or the emulator is missing")
+    session = emulator.Session(TOOLS, PROGRAM)
+    session.load("RELEASE.COM")
+    for case in cases:
+        reason = not_hosted(case)
+        if reason:
+            skipped[case.name] = reason
+            continue
+        run = session.add(tail=to_dos(case.tail), keys=console_keys(case.console),
+                          stdin=case.keys)
+        make_files(session.workdir(run), case.setup, FIXTURE_TIME)
+        runs[case.name] = run
+    session.start()
+    sys.stderr.write("dates: the emulator does not keep a date set with 5701h, so a "
+                     "written file's same-date is left to the other hosts\n")
+    for name, reason in skipped.items():
+        sys.stderr.write("skipped %s: %s\n" % (name, reason))
+
+
+def tearDownModule():
+    if session is not None:
+        session.close()
+
+
+class EmulatorCases(unittest.TestCase):
+    """One test per case, added below from the table."""
+
+    maxDiff = None
+
+    def check_case(self, case):
+        if case.name in skipped:
+            self.skipTest(skipped[case.name])
+        run = runs[case.name]
+        if run.code is None:
+            self.fail("no exit code: the emulator stopped before this case ended\n"
+                      + session.log[-2000:])
+        expected = expected_output(case)
+        if case.name in EMULATOR_ANSWERS:
+            why, expected = EMULATOR_ANSWERS[case.name]
+            sys.stderr.write("%s: the emulator answers otherwise: %s\n" % (case.name, why))
+        self.assertEqual((run.output, run.code, run.kind), (expected, 0, 0))
+        self.assertEqual(run.errors, b"", "handle 2")
+
+        top = session.workdir(run)
+        names = {}
+        unchanged = {}
+        for entry in case.setup:
+            names[entry.name.lower()] = entry.directory
+            if not entry.directory:
+                unchanged[entry.name.lower()] = entry
+        for entry in case.after:
+            names[entry.name.lower()] = False
+            unchanged.pop(entry.name.lower(), None)
+        for name in case.absent:
+            names.pop(name.lower(), None)
+            unchanged.pop(name.lower(), None)
+        found = tree(top)
+        self.assertEqual({name: what[1] for name, what in found.items()}, names)
+        for entry in list(unchanged.values()) + case.after:
+            full = os.path.join(top, found[entry.name.lower()][0])
+            with open(full, "rb") as f:
+                self.assertEqual(f.read(), entry.data, entry.name)
+            stamp = int(os.stat(full).st_mtime)
+            if entry in unchanged.values():
+                self.assertEqual(stamp, FIXTURE_TIME, "%s keeps its date" % entry.name)
+            elif entry.date == "new":
+                self.assertNotEqual(stamp, FIXTURE_TIME, "%s gets a new date" % entry.name)
+
+
+def add_case_tests():
+    try:
+        cases.extend(load_cases())
+    except CaseError as error:
+        def test_unreadable(self, why=str(error)):
+            self.fail(why)
+        EmulatorCases.test_unreadable = test_unreadable
+        return
+    for case in cases:
+        def test(self, case=case):
+            with self.subTest(where=case.where, tail=case.tail):
+                self.check_case(case)
+        setattr(EmulatorCases, "test_" + case.name, test)
+
+
+add_case_tests()
+
+if __name__ == "__main__":
+    unittest.main()

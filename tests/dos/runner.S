@@ -1,0 +1,266 @@
+# RUN.COM: runs one program the way a test needs it. The tail names the
+# program, a control prefix P and a working directory:
+#     RUN C:\T\COPY.EXE C:\J\012 C:\W\012
+# P.T holds the command tail's bytes, P.I (if present) becomes standard
+# input, P.K (if present) is typed into the keyboard buffer, handle 1 goes
+# to P.O and handle 2 to P.E; the exit code and its kind from 4Dh are
+# written to P.R as "code kind", or "-error" when the exec fails.
+    .code16
+    .intel_syntax noprefix
+    .text
+    .globl _start
+_start:
+    cld
+    mov sp, offset stack_top
+    # Give back what a .COM is handed beyond its own size, for the child.
+    mov bx, offset stack_top + 15
+    shr bx, 4
+    mov ah, 0x4a
+    int 0x21
+
+    mov si, 0x81
+    mov di, offset program
+    call next_word
+    mov di, offset control
+    call next_word
+    mov di, offset workdir
+    call next_word
+
+    # The tail: length byte, the bytes, a CR.
+    mov al, 'T'
+    call control_name
+    mov ax, 0x3d00
+    int 0x21
+    jc 1f
+    mov bx, ax
+    mov ah, 0x3f
+    mov cx, 126
+    mov dx, offset tail + 1
+    int 0x21
+    jc 2f
+    mov tail, al
+2:  mov ah, 0x3e
+    int 0x21
+1:  mov bl, tail
+    xor bh, bh
+    mov byte ptr [tail + 1 + bx], 0x0d
+
+    # Keys: one byte each, at most the fifteen the buffer holds.
+    mov al, 'K'
+    call control_name
+    mov ax, 0x3d00
+    int 0x21
+    jc 1f
+    mov bx, ax
+    mov ah, 0x3f
+    mov cx, 15
+    mov dx, offset keys
+    int 0x21
+    jc 2f
+    mov keycount, ax
+2:  mov ah, 0x3e
+    int 0x21
+    mov si, offset keys
+    mov cx, keycount
+3:  jcxz 1f
+    push cx
+    lodsb
+    xor ah, ah
+    cmp al, 3
+    jne 4f
+    mov ah, 0x2e            # Ctrl-C comes with the C key's scan code
+4:  mov cx, ax
+    mov ah, 0x05
+    int 0x16
+    pop cx
+    dec cx
+    jmp 3b
+1:
+    # Standard input from P.I when there is one.
+    mov al, 'I'
+    call control_name
+    mov ax, 0x3d00
+    int 0x21
+    jc 1f
+    xor cx, cx
+    call force_handle
+1:
+    mov al, 'O'
+    mov cx, 1
+    call create_onto
+    mov al, 'E'
+    mov cx, 2
+    call create_onto
+
+    mov dx, offset workdir
+    mov ah, 0x3b
+    int 0x21
+    jc exec_failed
+
+    mov ax, cs
+    mov [params + 4], ax
+    mov [params + 8], ax
+    mov [params + 12], ax
+    mov dx, offset program
+    mov bx, offset params
+    mov ax, 0x4b00
+    mov cs:saved_sp, sp
+    int 0x21
+    cli
+    mov dx, cs
+    mov ss, dx
+    mov sp, cs:saved_sp
+    sti
+    mov ds, dx
+    mov es, dx
+    cld
+    jc exec_failed
+    mov ah, 0x4d
+    int 0x21
+    mov di, offset text
+    push ax
+    xor ah, ah
+    call decimal
+    mov al, ' '
+    stosb
+    pop ax
+    mov al, ah
+    xor ah, ah
+    call decimal
+    jmp write_result
+exec_failed:
+    mov di, offset text
+    push ax
+    mov al, '-'
+    stosb
+    pop ax
+    call decimal
+write_result:
+    # Keys the program left unread must not reach the next one.
+    push di
+1:  mov ah, 0x01
+    int 0x16
+    jz 2f
+    xor ah, ah
+    int 0x16
+    jmp 1b
+2:  pop di
+    mov ax, 0x0a0d
+    stosw
+    push di
+    mov al, 'R'
+    call control_name
+    mov ah, 0x3c
+    xor cx, cx
+    int 0x21
+    pop cx
+    jc 1f
+    mov bx, ax
+    sub cx, offset text
+    mov dx, offset text
+    mov ah, 0x40
+    int 0x21
+    mov ah, 0x3e
+    int 0x21
+1:  mov dx, offset root
+    mov ah, 0x3b
+    int 0x21
+    mov ax, 0x4c00
+    int 0x21
+
+# Copies the next blank-separated word from SI to DI, NUL-terminated.
+next_word:
+1:  lodsb
+    cmp al, ' '
+    je 1b
+    cmp al, 9
+    je 1b
+2:  cmp al, 0x0d
+    je 3f
+    cmp al, ' '
+    je 3f
+    cmp al, 9
+    je 3f
+    stosb
+    lodsb
+    jmp 2b
+3:  dec si
+    mov byte ptr [di], 0
+    ret
+
+# DX = the control prefix with the extension AL.
+control_name:
+    push si
+    push di
+    mov si, offset control
+    mov di, offset name
+1:  movsb
+    cmp byte ptr [si], 0
+    jne 1b
+    mov byte ptr [di], '.'
+    mov [di + 1], al
+    mov byte ptr [di + 2], 0
+    mov dx, offset name
+    pop di
+    pop si
+    ret
+
+# Makes handle CX refer to the file of handle AX, then closes AX.
+force_handle:
+    mov bx, ax
+    push bx
+    mov ah, 0x46
+    int 0x21
+    pop bx
+    mov ah, 0x3e
+    int 0x21
+    ret
+
+# Creates the control file of extension AL as handle CX.
+create_onto:
+    push cx
+    call control_name
+    mov ah, 0x3c
+    xor cx, cx
+    int 0x21
+    pop cx
+    jc 1f
+    call force_handle
+1:  ret
+
+# Writes AX in decimal at DI.
+decimal:
+    mov bx, 10
+    xor cx, cx
+1:  xor dx, dx
+    div bx
+    push dx
+    inc cx
+    test ax, ax
+    jnz 1b
+2:  pop ax
+    add al, '0'
+    stosb
+    loop 2b
+    ret
+
+    .data
+root:   .asciz "\\"
+saved_sp: .word 0
+# The exec block: the parent's environment, the tail, two empty FCBs.
+params: .word 0, tail, 0, fcb, 0, fcb, 0
+fcb:    .byte 0
+        .ascii "           "
+        .fill 25, 1, 0
+
+    .bss
+keycount: .word 0
+program: .fill 80, 1, 0
+control: .fill 80, 1, 0
+workdir: .fill 80, 1, 0
+name:    .fill 84, 1, 0
+tail:    .fill 128, 1, 0
+keys:    .fill 16, 1, 0
+text:    .fill 16, 1, 0
+        .fill 512, 1, 0
+stack_top:
