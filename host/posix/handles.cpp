@@ -40,10 +40,54 @@ struct Handle {
     bool stamp_pending = false;   // a date and time set, given at close
     uint16_t time = 0;
     uint16_t date = 0;
+    // Made by create, whose permissions are settled at close: the source's
+    // when its date was carried over (a whole copy), else those of any new
+    // file. Until then a new file is its owner's alone.
+    bool created = false;
+    bool made_new = false;
+    bool carries_mode = false;
+    mode_t carried_mode = 0;
 };
+
+// The permissions of the file whose date was read last: the source, whose
+// date a whole copy then gives its destination.
+struct StampSource {
+    bool known = false;
+    mode_t mode = 0;
+};
+StampSource stamp_source;
+
+// What a new file's permissions keep: read, write and execute, not the
+// set-id and sticky bits, which a copy has no business handing on.
+constexpr mode_t kCopiedBits = 0777;
+constexpr mode_t kNewFileBits = 0666;
+constexpr mode_t kWhileWritten = 0600;
 
 Handle handles[kMaxHandles];
 bool verify_writes = false;
+
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        const mode_t old = ::umask(0);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+void settle_permissions(const Handle& entry) {
+    mode_t mode = 0;
+    if (entry.carries_mode) {
+        mode = entry.carried_mode & kCopiedBits;
+    } else if (entry.made_new) {
+        mode = kNewFileBits;
+    } else {
+        return;
+    }
+    mode &= ~process_umask();
+    if (entry.made_new && mode == (kWhileWritten & ~process_umask())) return;
+    (void)::fchmod(entry.fd, mode);
+}
 
 Handle* handle_of(uint16_t handle) {
     if (handle < kFirstHandle || handle >= kFirstHandle + kMaxHandles) return nullptr;
@@ -97,7 +141,7 @@ int open_for_create(const Resolved& r, bool* created) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (!r.exists) {
-        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, kWhileWritten);
         if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
         *created = fd >= 0;
     }
@@ -244,6 +288,8 @@ Answer create(const char* name, uint16_t attributes) {
     entry.access = Access::read_write;
     entry.path = r.path;
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
+    entry.created = true;
+    entry.made_new = created;
     return posix::install(slot, std::move(entry));
 }
 
@@ -302,6 +348,7 @@ Answer close(uint16_t handle) {
             struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
             (void)::futimens(entry->fd, times);
         }
+        if (entry->created) posix::settle_permissions(*entry);
         if (entry->make_read_only) {
             struct stat st {};
             if (::fstat(entry->fd, &st) == 0) {
@@ -423,10 +470,17 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);
     // The console and the devices have no date of their own: now.
     if (entry == nullptr || entry->device != Device::none) {
-        if (function == 0) posix::now_stamp(time, date);
+        if (function == 0) {
+            posix::now_stamp(time, date);
+            posix::stamp_source = {};
+        }
         return {0, 0};
     }
     if (function == 1) {
+        if (entry->created && posix::stamp_source.known) {
+            entry->carries_mode = true;
+            entry->carried_mode = posix::stamp_source.mode;
+        }
         entry->stamp_pending = true;
         entry->time = *time;
         entry->date = *date;
@@ -435,11 +489,13 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     if (entry->stamp_pending) {
         *time = entry->time;
         *date = entry->date;
+        posix::stamp_source = {};
         return {0, 0};
     }
     struct stat st {};
     if (::fstat(entry->fd, &st) != 0) return posix::refuse(posix::dos_error(errno));
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
+    posix::stamp_source = {true, st.st_mode};
     return {0, 0};
 }
 

@@ -134,3 +134,42 @@ class LinuxSafety(CopyTestCase):
                                     % (len(out), out[:8], out[-8:], took))
                 if os.path.exists(self.path("out")):
                     os.unlink(self.path("out"))
+
+    def test_permissions_never_widen(self):
+        def mode(name):
+            return os.stat(self.path(name)).st_mode & 0o7777
+
+        cases = [
+            # source mode, umask, command, destination mode
+            (0o600, 0o022, ["-b", "src", "dst"], 0o600),   # private stays private
+            (0o755, 0o022, ["-b", "src", "dst"], 0o755),   # execute bits carried
+            (0o666, 0o027, ["-b", "src", "dst"], 0o640),   # less the umask
+            (0o4755, 0o022, ["-b", "src", "dst"], 0o755),  # set-id bits are not
+            (0o444, 0o022, ["-b", "src", "dst"], 0o444),   # read-only
+            # A joined file and a file from con are new files of their own.
+            (0o600, 0o022, ["-b", "src+other", "dst"], 0o644),
+            (0o600, 0o002, ["con", "dst"], 0o664),
+        ]
+        if os.geteuid() == 0:
+            cases.append((0o000, 0o022, ["-b", "src", "dst"], 0o000))
+        self.write("other", "other")
+        for source_mode, umask, args, expected in cases:
+            for existing in (False, True):
+                with self.subTest(source=oct(source_mode), args=args, existing=existing):
+                    self.write("src", "private")
+                    os.chmod(self.path("src"), source_mode)
+                    if existing:
+                        # A file replaced whole takes the source's bits too.
+                        self.write("dst", "old")
+                        os.chmod(self.path("dst"), 0o666 if args[1] == "src" else expected)
+                    proc = subprocess.run([os.path.abspath(BINARY), *args], cwd=self.dir,
+                                          input=b"typed", stdout=subprocess.PIPE,
+                                          env={"PATH": os.environ["PATH"]},
+                                          preexec_fn=lambda: os.umask(umask), timeout=30)
+                    try:
+                        self.assertEqual(proc.stdout[-len(counted(1)):], counted(1))
+                        self.assertEqual(oct(mode("dst")), oct(expected))
+                    finally:
+                        for name in ("src", "dst"):
+                            if os.path.exists(self.path(name)):
+                                os.unlink(self.path(name))
