@@ -26,8 +26,20 @@ PROGRAM = os.environ.get("COPY_EXE", "")
 TO_DOS = bytes.maketrans(b"-/", b"/\\")
 
 # Where the emulator's error codes differ from those of DOS, the case expects
-# the emulator's answer, and says why: the program is right either way.
-EMULATOR_ANSWERS = {}
+# the emulator's answer, and says why; the program is right either way. Each
+# gives the output and the names no longer there afterwards.
+COUNT_0 = b"       0 File(s) copied\r\r\n"
+EMULATOR_ANSWERS = {
+    "source_in_a_missing_directory": (
+        "4300h on a name in a missing directory gives 2, where DOS gives 3",
+        b"Invalid directory\r\n" + COUNT_0, ()),
+    "destination_that_is_a_directory_is_refused": (
+        "3Ch on a directory's name gives 2, where DOS gives 5",
+        b"File not found\r\n" + COUNT_0, ()),
+    "password_part_of_a_source_is_left_to_the_system": (
+        "4300h on a name with a ';' part gives 3",
+        b"A;PW\\*.*\r\r\nInvalid directory\r\n" + COUNT_0, ("b",)),
+}
 
 
 def to_dos(data):
@@ -98,8 +110,8 @@ def setUpModule():
         make_files(session.workdir(run), case.setup, FIXTURE_TIME)
         runs[case.name] = run
     session.start()
-    sys.stderr.write("dates: the emulator does not keep a date set with 5701h, so a "
-                     "written file's same-date is left to the other hosts\n")
+    sys.stderr.write("dates: the emulator does not keep a date set with 5701h, so the dates "
+                     "of copies and renewals are left to the other hosts\n")
     for name, reason in skipped.items():
         sys.stderr.write("skipped %s: %s\n" % (name, reason))
 
@@ -122,9 +134,11 @@ class EmulatorCases(unittest.TestCase):
             self.fail("no exit code: the emulator stopped before this case ended\n"
                       + session.log[-2000:])
         expected = expected_output(case)
+        after = case.after
         if case.name in EMULATOR_ANSWERS:
-            why, expected = EMULATOR_ANSWERS[case.name]
+            why, expected, gone = EMULATOR_ANSWERS[case.name]
             sys.stderr.write("%s: the emulator answers otherwise: %s\n" % (case.name, why))
+            after = [entry for entry in after if entry.name not in gone]
         self.assertEqual((run.output, run.code, run.kind), (expected, 0, 0))
         self.assertEqual(run.errors, b"", "handle 2")
 
@@ -135,7 +149,7 @@ class EmulatorCases(unittest.TestCase):
             names[entry.name.lower()] = entry.directory
             if not entry.directory:
                 unchanged[entry.name.lower()] = entry
-        for entry in case.after:
+        for entry in after:
             names[entry.name.lower()] = False
             unchanged.pop(entry.name.lower(), None)
         for name in case.absent:
@@ -143,14 +157,17 @@ class EmulatorCases(unittest.TestCase):
             unchanged.pop(name.lower(), None)
         found = tree(top)
         self.assertEqual({name: what[1] for name, what in found.items()}, names)
-        for entry in list(unchanged.values()) + case.after:
+        # A date set with 5701h does not stick here: that of a plain copy
+        # and that of a renewal are left to the other hosts.
+        renewal = b"+,," in case.tail
+        for entry in list(unchanged.values()) + after:
             full = os.path.join(top, found[entry.name.lower()][0])
             with open(full, "rb") as f:
                 self.assertEqual(f.read(), entry.data, entry.name)
             stamp = int(os.stat(full).st_mtime)
             if entry in unchanged.values():
                 self.assertEqual(stamp, FIXTURE_TIME, "%s keeps its date" % entry.name)
-            elif entry.date == "new":
+            elif entry.date == "new" and not renewal:
                 self.assertNotEqual(stamp, FIXTURE_TIME, "%s gets a new date" % entry.name)
 
 
