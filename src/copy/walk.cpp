@@ -160,6 +160,14 @@ Next copy_to_own_dest() {
         drop_source();
         return Next::end_command;
     }
+    // A host whose names may hold '*' or '?' can find such a file, but a
+    // destination named after it cannot be made: that file is refused, and
+    // the walk goes on to the next.
+    if (has_wildcard(w.source_last) && has_wildcard(w.dest_path)) {
+        report_error_line(-static_cast<SysResult>(kAccessDenied));
+        drop_source();
+        return Next::match;
+    }
     if (w.touch_form != 0 && same_file(w.source_path, 0)) {
         if (stamp_file_now(w.source_path) == 0) ++cs.files_copied;
         return Next::match;

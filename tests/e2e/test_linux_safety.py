@@ -173,3 +173,16 @@ class LinuxSafety(CopyTestCase):
                         for name in ("src", "dst"):
                             if os.path.exists(self.path(name)):
                                 os.unlink(self.path(name))
+
+    def test_a_found_name_that_cannot_be_made_does_not_end_the_walk(self):
+        for name in ("a.txt", "b*.txt", "c?.txt", "d.txt"):
+            self.write("s/" + name, name)
+        os.mkdir(self.path("o"))
+        refused = b"Access denied\r\n"
+        self.assertOutput(self.run_copy("s/*.txt", "o"),
+                          b"S/A.TXT\r\r\nS/B*.TXT\r\r\n" + refused + b"S/C?.TXT\r\r\n" + refused
+                          + b"S/D.TXT\r\r\n" + counted(2))
+        self.assertEqual(sorted(os.listdir(self.path("o"))), ["a.txt", "d.txt"])
+        # Into one file it is a source like any other.
+        self.assertOutput(self.run_copy("-b", "s/b*.txt", "one"), b"S/B*.TXT\r\r\n" + counted(1))
+        self.assertEqual(self.read("one"), b"b*.txt")
