@@ -110,9 +110,13 @@ def setUpModule():
     add("release_refused")
     session.load("RELEASE.COM")
     session.load("BREAK.COM")
+    # A break the program failed to take would leave it waiting for a key
+    # until the emulator is stopped, so the breaks come after the others.
     for name in SCENES:
-        if name not in ("release_refused", "block_cannot_grow"):
+        if name not in ("release_refused", "block_cannot_grow") and not name.startswith("break"):
             add(name)
+    add("break_at_the_question")
+    add("break_at_the_prompt")
     # Free memory enough to load the program and the runner, far from enough
     # to grow by the transfer buffer; it stays held, so this comes last.
     session.load("HOLD.COM", str(resident_paragraphs(PROGRAM) + 1000))
