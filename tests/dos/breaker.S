@@ -9,6 +9,7 @@
 # carry set the current process is ended.
     .code16
     .intel_syntax noprefix
+    .include "resident.inc"
     .text
     .globl _start
 _start:
@@ -84,17 +85,5 @@ asked:    .byte 0
 resident_end:
 
 install:
-    mov ax, 0x3521
-    int 0x21
-    mov previous, bx
-    mov previous + 2, es
-    mov dx, offset hook
-    mov ax, 0x2521
-    int 0x21
-    mov es, [0x2c]
-    mov ah, 0x49
-    int 0x21
-    mov dx, offset resident_end + 15
-    shr dx, 4
-    mov ax, 0x3100
-    int 0x21
+    hook_int21 hook, previous
+    stay_resident resident_end

@@ -2,6 +2,7 @@
 # free paragraphs, so that a program loaded there cannot grow its block.
     .code16
     .intel_syntax noprefix
+    .include "resident.inc"
     .text
     .globl _start
 _start:
@@ -9,9 +10,6 @@ _start:
     mov bx, offset stack_top + 15
     shr bx, 4
     mov ah, 0x4a
-    int 0x21
-    mov es, [0x2c]
-    mov ah, 0x49
     int 0x21
 
     # N, in decimal, from the tail.
@@ -47,10 +45,7 @@ _start:
     xor bx, bx
     int 0x21
 
-    mov dx, offset stack_top + 15
-    shr dx, 4
-    mov ax, 0x3100
-    int 0x21
+    stay_resident stack_top
 
     .bss
     .fill 256, 1, 0

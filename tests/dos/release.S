@@ -3,6 +3,7 @@
 # goes on to the system.
     .code16
     .intel_syntax noprefix
+    .include "resident.inc"
     .text
     .globl _start
 _start:
@@ -23,17 +24,5 @@ previous: .word 0, 0
 resident_end:
 
 install:
-    mov ax, 0x3521
-    int 0x21
-    mov previous, bx
-    mov previous + 2, es
-    mov dx, offset hook
-    mov ax, 0x2521
-    int 0x21
-    mov es, [0x2c]                     # the environment is not needed
-    mov ah, 0x49
-    int 0x21
-    mov dx, offset resident_end + 15
-    shr dx, 4
-    mov ax, 0x3100
-    int 0x21
+    hook_int21 hook, previous
+    stay_resident resident_end

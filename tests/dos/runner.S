@@ -28,38 +28,19 @@ _start:
 
     # The tail: length byte, the bytes, a CR.
     mov al, 'T'
-    call control_name
-    mov ax, 0x3d00
-    int 0x21
-    jc 1f
-    mov bx, ax
-    mov ah, 0x3f
     mov cx, 126
     mov dx, offset tail + 1
-    int 0x21
-    jc 2f
+    call read_control
     mov tail, al
-2:  mov ah, 0x3e
-    int 0x21
-1:  mov bl, tail
-    xor bh, bh
+    mov bx, ax
     mov byte ptr [tail + 1 + bx], 0x0d
 
     # Keys: one byte each, at most the fifteen the buffer holds.
     mov al, 'K'
-    call control_name
-    mov ax, 0x3d00
-    int 0x21
-    jc 1f
-    mov bx, ax
-    mov ah, 0x3f
     mov cx, 15
     mov dx, offset keys
-    int 0x21
-    jc 2f
+    call read_control
     mov keycount, ax
-2:  mov ah, 0x3e
-    int 0x21
     mov si, offset keys
     mov cx, keycount
 3:  jcxz 1f
@@ -167,6 +148,28 @@ write_result:
     int 0x21
     mov ax, 0x4c00
     int 0x21
+
+# Reads at most CX bytes of the control file of extension AL to DX; AX is
+# the count, 0 when there is no such file.
+read_control:
+    push dx
+    call control_name
+    mov ax, 0x3d00
+    int 0x21
+    pop dx
+    jc 2f
+    mov bx, ax
+    mov ah, 0x3f
+    int 0x21
+    jnc 1f
+    xor ax, ax
+1:  push ax
+    mov ah, 0x3e
+    int 0x21
+    pop ax
+    ret
+2:  xor ax, ax
+    ret
 
 # Copies the next blank-separated word from SI to DI, NUL-terminated.
 next_word:
