@@ -130,10 +130,7 @@ write_result:
     stosw
     push di
     mov al, 'R'
-    call control_name
-    mov ah, 0x3c
-    xor cx, cx
-    int 0x21
+    call create_control
     pop cx
     jc 1f
     mov bx, ax
@@ -219,13 +216,19 @@ force_handle:
     int 0x21
     ret
 
-# Creates the control file of extension AL as handle CX.
-create_onto:
-    push cx
+# Creates the control file of extension AL; AX is its handle, carry the
+# failure.
+create_control:
     call control_name
     mov ah, 0x3c
     xor cx, cx
     int 0x21
+    ret
+
+# Creates the control file of extension AL as handle CX.
+create_onto:
+    push cx
+    call create_control
     pop cx
     jc 1f
     call force_handle
