@@ -1,7 +1,8 @@
 // Whole commands on a small simulated machine: any command tail, or a short
 // interactive session, ends with exit code 0 (1 after the break key), leaves
 // no handle open (unless a break ended it), and leaves alone every file the
-// input does not mention, and every read-only file.
+// input does not mention, and every read-only file; and unless a break ended
+// it, it gives the memory back and leaves verify off as it found it.
 //
 // The first byte chooses the switch character (bit 0), a session instead of
 // a tail (bit 1), whether every confirmation is answered yes (bit 2),
@@ -145,6 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.exit_code != (broken ? 1 : 0)) fault("the wrong exit code", input, run);
     // The break path closes nothing; the end of the process does.
     if (!broken && sim::open_handles() != 0) fault("a handle was left open", input, run);
+    // Every command that ends gives the memory back and puts verify back.
+    if (!broken && sim::memory_grown()) fault("the memory was not given back", input, run);
+    if (!broken && sim::verify_flag()) fault("verify was left on", input, run);
     for (const Fixture& f : kFiles) {
         // A read-only file stays as it was whatever the input says.
         const bool read_only = (f.attributes & 0x01) != 0;
