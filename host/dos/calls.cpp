@@ -106,11 +106,10 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
 // 60h takes the name at DS:SI and writes the canonical one at ES:DI.
 Answer true_name(const char* name, char* out) {
     uint16_t ax = 0x6000;
+    uint32_t si = near(name);
+    uint32_t di = near(out);
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "S"(static_cast<uint32_t>(near(name))), "D"(static_cast<uint32_t>(near(out)))
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(carry) : : "memory");
     if (carry) return {0, static_cast<uint8_t>(ax)};
     return {0, 0};
 }

@@ -17,13 +17,13 @@ struct Registers {
 
 // Issues the call with AX, BX, CX and DX as given (DS and ES are the data
 // segment) and leaves in them what the system returns; true when it returns
-// with carry set.
+// with carry set. SI and DI are not counted on to survive the call.
 inline bool int21(Registers& r) {
     bool carry;
     asm volatile("int $0x21"
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(carry)
                  :
-                 : "memory");
+                 : "esi", "edi", "memory");
     return carry;
 }
 
