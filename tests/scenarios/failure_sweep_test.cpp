@@ -98,6 +98,7 @@ const std::map<sim::Call, std::vector<uint8_t>> kFailures = {
     {sim::Call::file_time, {kInvalidFunction, kInvalidHandle}},
     {sim::Call::true_name, {kFileNotFound, kPathNotFound}},
     {sim::Call::remove, {kFileNotFound, kAccessDenied}},
+    {sim::Call::resize_block, {kInsufficientMemory}},
 };
 
 // Bytes the disk takes before it is full: the edges of every chunk and
@@ -275,6 +276,12 @@ TEST_F(FailureSweep, EveryFormUnderEveryFailure) {
                           sim::call_name(calls[nth - 1].call) + ")",
                       before, complete, complete_printer);
         }
+        const sim::CallRecord* shrink = nullptr;
+        for (const sim::CallRecord& record : calls) {
+            if (record.call == sim::Call::resize_block) shrink = &record;
+        }
+        ASSERT_NE(shrink, nullptr);
+        const sim::CallRecord& last_resize = *shrink;
         for (const auto& [call, errors] : kFailures) {
             int nth = 0;
             for (const sim::CallRecord& record : calls) {
@@ -282,6 +289,8 @@ TEST_F(FailureSweep, EveryFormUnderEveryFailure) {
                 ++nth;
                 // The program's own messages ignore a failed write.
                 if (call == sim::Call::write && record.name == "CON") continue;
+                // Memory the machine will not take back stays with the program.
+                if (call == sim::Call::resize_block && &record == &last_resize) continue;
                 for (const uint8_t error : errors) {
                     build_machine();
                     sim::fail_call(call, nth, error);
