@@ -151,7 +151,12 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (r.device != hostshared::Device::none) return {0, 0};
     if (r.error != 0) return {0, r.error};
     if (!r.exists) return {0, kFileNotFound};
-    if (!S_ISDIR(r.st.st_mode) && !S_ISREG(r.st.st_mode)) return {0, kAccessDenied};
+    const bool special = !S_ISDIR(r.st.st_mode) && !S_ISREG(r.st.st_mode);
+    // A FIFO, socket or device answers as a file, so the program takes it
+    // for one and its open says why it cannot be read or written, rather
+    // than search it as a directory.
+    if (special && function == 0) return {kAttrArchive, 0};
+    if (special) return {0, kAccessDenied};
     if (function == 0) return {posix::attributes_of(r.path, r.leaf, r.st), 0};
     if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
         return {0, kAccessDenied};

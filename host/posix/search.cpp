@@ -73,13 +73,19 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) 
     std::memcpy(area->name, match.name.data(), match.name.size());
 }
 
-bool entry_of(const std::string& dir, const std::string& name, Match* match) {
+// A pattern meets only files and directories; a special file (a FIFO, a
+// socket, a device) is found only by its own name, so that the program
+// opens it and hears why it cannot be copied.
+enum class Special : uint8_t { skipped, found };
+
+bool entry_of(const std::string& dir, const std::string& name, Match* match,
+              Special special = Special::skipped) {
     // Names that would not fit the area whole are not offered at all.
     if (name.size() >= FIND_NAME_SIZE) return false;
     struct stat st {};
     const std::string path = join(dir, name);
     if (::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && special == Special::skipped) return false;
     match->name = name;
     // DOS names are kept in capitals, so the snapshot takes their order:
     // '_' sorts after the letters, as it does among capitals.
@@ -143,7 +149,8 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
             const posix::Resolved file = posix::resolve(pattern);
             if (file.error != 0) return {0, file.error};
             Match match;
-            if (file.exists && posix::entry_of(file.parent, file.leaf, &match) &&
+            if (file.exists &&
+                posix::entry_of(file.parent, file.leaf, &match, posix::Special::found) &&
                 hostshared::search_admits(match.attributes, attributes)) {
                 matches.push_back(std::move(match));
             }

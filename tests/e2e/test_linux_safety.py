@@ -186,3 +186,17 @@ class LinuxSafety(CopyTestCase):
         # Into one file it is a source like any other.
         self.assertOutput(self.run_copy("-b", "s/b*.txt", "one"), b"S/B*.TXT\r\r\n" + counted(1))
         self.assertEqual(self.read("one"), b"b*.txt")
+
+    def test_special_files_are_refused_by_name(self):
+        import socket
+        self.write("a", "data")
+        os.mkfifo(self.path("fifo"))
+        server = socket.socket(socket.AF_UNIX)
+        self.addCleanup(server.close)
+        server.bind(self.path("sock"))
+        refused = b"Access denied\r\n" + counted(0)
+        for args in (["fifo", "x"], ["sock", "x"], ["/dev/zero", "x"], ["-b", "a", "fifo"],
+                     ["a", "sock"]):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args, timeout=10), refused)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a", "fifo", "sock"])
