@@ -67,6 +67,9 @@ uint8_t input[kInputSize];
 size_t input_next;
 size_t input_end;
 bool input_ended;
+// The end came as a failure (standard input closed or unreadable), which
+// a read of con reports rather than take for an empty end.
+bool input_failed;
 
 // The second code of an extended key, for the next key input.
 uint8_t pending_key_code;
@@ -163,6 +166,7 @@ int next_byte(int timeout_ms) {
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         input_ended = true;
+        input_failed = got < 0;
     }
     return input[input_next++];
 }
@@ -480,6 +484,11 @@ int32_t take_device_line(uint8_t* out, uint16_t count) {
 
 }  // namespace
 
+void console_input_closed() {
+    input_ended = true;
+    input_failed = true;
+}
+
 int32_t console_read(void* buffer, uint16_t count) {
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (count == 0) return 0;
@@ -490,13 +499,14 @@ int32_t console_read(void* buffer, uint16_t count) {
             return n;
         }
         while (!input_ended) {
-            if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return -1;
+            if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return kConsoleBroken;
             const ssize_t got = ::read(STDIN_FILENO, out, count);
             if (got > 0) return static_cast<int32_t>(got);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             input_ended = true;
+            input_failed = got < 0;
         }
-        return 0;
+        return input_failed ? kConsoleFailed : 0;
     }
 
     if (device_next < device_end) return take_device_line(out, count);
@@ -505,7 +515,7 @@ int32_t console_read(void* buffer, uint16_t count) {
     LineEditor editor(device_line, kEditSize, true);
     const Edit end = editor.run();
     terminal_leave();
-    if (end == Edit::broken) return -1;
+    if (end == Edit::broken) return kConsoleBroken;
     device_next = 0;
     device_end = editor.length();
     if (end == Edit::enter) {

@@ -9,6 +9,7 @@
 #include "util/strings.h"
 
 int main(int argc, char** argv) {
+    posix::reserve_standard_handles();
     posix::install_process_signals();
     if (const char* refusal = posix::build_psp(argc, argv, posix::process_psp)) {
         posix::console_write(refusal, string_length(refusal));

@@ -2,6 +2,7 @@
 // above the stack, the settings read from the environment, and the exit.
 #include "posix/process.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "frame/startup.h"
+#include "posix/console.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
 
@@ -27,6 +29,15 @@ uint8_t* above_stack_memory;
 uint8_t break_checking;
 
 }  // namespace
+
+void reserve_standard_handles() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, which is this one.
+        if (::open("/dev/null", O_RDWR) != fd) continue;
+        if (fd == STDIN_FILENO) console_input_closed();
+    }
+}
 
 bool read_setting(const char* name, std::string* value) {
     const char* text = std::getenv(name);

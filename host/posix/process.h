@@ -20,6 +20,12 @@ constexpr uint16_t kDataSegment = 0x1800;
 // the tail cannot carry whole.
 const char* build_psp(int argc, char** argv, uint8_t* psp);
 
+// Standard input, output and error that the program was started without are
+// opened on /dev/null, so that no file the program opens takes their place
+// (a message would be written into it); a closed standard input is noted
+// so that reading con fails.
+void reserve_standard_handles();
+
 // The value of a VELTRIX_ setting without the blanks and tabs around it, as
 // a shell line or a configuration file easily leaves them; false when the
 // setting is absent.

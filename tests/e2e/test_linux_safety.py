@@ -200,3 +200,30 @@ class LinuxSafety(CopyTestCase):
             with self.subTest(args=args):
                 self.assertOutput(self.run_copy(*args, timeout=10), refused)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a", "fifo", "sock"])
+
+    def run_closed(self, redirect, *args):
+        """Runs copy with a standard handle closed, as `<&-` or `>&-` does."""
+        proc = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect,
+                               os.path.abspath(BINARY), *args], cwd=self.dir,
+                              stdout=subprocess.PIPE, env={"PATH": os.environ["PATH"]},
+                              timeout=30)
+        return Result(proc.stdout, proc.returncode)
+
+    def test_closed_standard_handles(self):
+        # A closed standard input is a con that cannot be read, not an empty one.
+        self.assertOutput(self.run_closed("<&-", "con", "x"),
+                          b"Physical Media Error\r\n" + counted(0))
+        self.assertFalse(os.path.exists(self.path("x")))
+        # With standard output closed, what would be shown goes nowhere, and
+        # never into a file the copy has open.
+        self.write("one.txt", "one")
+        self.write("two.txt", "two")
+        os.mkdir(self.path("d"))
+        for redirect in (">&-", "<&- >&-"):
+            with self.subTest(redirect=redirect):
+                # The second name is shown while the joined file is open.
+                self.assertOutput(self.run_closed(redirect, "-b", "one.txt+two.txt", "j"), b"")
+                self.assertEqual(self.read("j"), b"onetwo")
+                self.assertOutput(self.run_closed(redirect, "-b", "*.txt", "d"), b"")
+                self.assertEqual((self.read("d/one.txt"), self.read("d/two.txt")),
+                                 (b"one", b"two"))
