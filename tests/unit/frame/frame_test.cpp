@@ -163,12 +163,28 @@ void take_break() {
     break_handler();
 }
 
+// The key is pressed while another process is current; that process has
+// ended by the program's next call.
+void break_of_another_process() {
+    sim::press_break();
+    (void)sys_get_verify();
+    sim::set_current_process(0);
+    (void)sys_get_verify();
+}
+
 TEST_F(BreakTest, HandlerTakesOnlyItsOwnProcessBreak) {
     EXPECT_EQ(sim::run_routine(take_break).exit_code, 1);
 
     sim::reset();
     sim::set_current_process(0x2345);
     EXPECT_EQ(sim::run_routine(take_break).exit_code, 0);
+
+    // Handed back, the break is gone: the host does not hold it for a later
+    // call of the program's own.
+    sim::reset();
+    sim::set_current_process(0x2345);
+    EXPECT_EQ(sim::run_routine(break_of_another_process).exit_code, 0);
+    EXPECT_EQ(sim::count_calls(sim::Call::get_verify), 2);
 }
 
 void nothing() {}
