@@ -59,27 +59,85 @@ check:
     jz 4f
     cmp al, 0x03
     jne 4f
+    mov cs:scan, ah
     xor ah, ah
     int 0x16
     pop ax
-    mov cs:before, sp
-    int 0x23
-    pushf
-    pop word ptr cs:returned
-    cmp sp, cs:before
-    je hook                       # IRET: the call is made after all
-    add sp, 2                     # far return: its flags stay on the stack
-    test byte ptr cs:returned, 1
-    jz hook
+    cmp byte ptr cs:scan, 0x01
+    je foreign
+    call raise_break
+    jnc hook                      # the call is made after all
     mov ax, 0x4c01
     jmp pass
 4:  pop ax
 pass:
     jmp dword ptr cs:[previous]
 
+# A Ctrl-C with the scan code 01h is one typed while another process is
+# current: this one's PSP is made current for the handler, and what the
+# handler did is written to handle 2 of the program afterwards, "handed back"
+# for a far return with carry set, as the break of another process must be.
+foreign:
+    pusha
+    push ds
+    push es
+    mov ah, 0x51
+    int 0x21
+    mov cs:owner, bx
+    mov ah, 0x50
+    mov bx, cs
+    int 0x21
+    call raise_break
+    mov dx, offset kept
+    mov cx, kept_end - kept
+    jnc 5f
+    mov dx, offset handed
+    mov cx, handed_end - handed
+5:  push cx
+    mov ah, 0x50
+    mov bx, cs:owner
+    int 0x21
+    pop cx
+    push cs
+    pop ds
+    mov bx, 2
+    mov ah, 0x40
+    int 0x21
+    pop es
+    pop ds
+    popa
+    jmp hook
+
+# Issues interrupt 23h; carry is set when the handler asks for the process
+# to be ended. It may return with IRET (which brings back the clear carry
+# of the call), with a far return that drops the flags (RETF 2) or with one
+# that leaves them on the stack: its own carry counts for both.
+raise_break:
+    pop word ptr cs:back
+    mov cs:before, sp
+    clc
+    int 0x23
+    pushf
+    pop word ptr cs:returned
+    cmp sp, cs:before
+    je 1f
+    add sp, 2
+1:  push word ptr cs:back
+    push word ptr cs:returned
+    popf
+    ret
+
+handed:   .ascii "handed back\r\n"
+handed_end:
+kept:     .ascii "not handed back\r\n"
+kept_end:
+owner:    .word 0
+scan:     .byte 0
+
 previous: .word 0, 0
 before:   .word 0
 returned: .word 0
+back:     .word 0
 checking: .byte 0
 asked:    .byte 0
 resident_end:

@@ -24,6 +24,8 @@ TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
 PROGRAM = os.environ.get("COPY_EXE", "")
 
 CTRL_C = b"\x03"
+# A Ctrl-C that BREAK.COM delivers while another process is current.
+FOREIGN_CTRL_C = b"\xff"
 BUFFER = 59904  # the part of the transfer buffer a copy uses
 
 
@@ -48,8 +50,9 @@ def resident_paragraphs(program):
 class Scene:
     """One run: the files before, the tail, the keys; what is expected."""
 
-    def __init__(self, tail, files=(), keys=b"", output=b"", code=0, after=None):
+    def __init__(self, tail, files=(), keys=b"", output=b"", code=0, after=None, errors=b""):
         self.tail = tail
+        self.errors = errors
         self.files = [Entry(name, data, data is None) for name, data in files]
         self.keys = keys
         self.output = output
@@ -69,6 +72,12 @@ SCENES = {
         output=b"Incorrect version of DOS\r\r\n", code=255, after={"a": b"aa"}),
     "break_at_the_prompt": Scene(
         b"", keys=CTRL_C, output=b"Copy:- ", code=1, after={}),
+    # The program's handler hands such a break back with carry set, and the
+    # copy goes on.
+    "break_of_another_process": Scene(
+        b" /c a b", files=[("a", b"aa")], keys=FOREIGN_CTRL_C + b"y",
+        output=b"A (Y/N) ? y\r\n" + counted(1), errors=b"handed back\r\n",
+        after={"a": b"aa", "b": b"aa"}),
     "break_at_the_question": Scene(
         b" /c *.txt out", files=[("a.txt", b"a"), ("b.txt", b"b"), ("out", None)],
         keys=CTRL_C, output=b"A.TXT (Y/N) ? ", code=1,
@@ -115,6 +124,7 @@ def setUpModule():
     for name in SCENES:
         if name not in ("release_refused", "block_cannot_grow") and not name.startswith("break"):
             add(name)
+    add("break_of_another_process")
     add("break_at_the_question")
     add("break_at_the_prompt")
     # Free memory enough to load the program and the runner, far from enough
@@ -139,6 +149,7 @@ class DosOnly(unittest.TestCase):
             self.fail("no exit code: the emulator stopped before this run ended\n"
                       + session.log[-2000:])
         self.assertEqual((run.output, run.code, run.kind), (scene.output, scene.code, 0))
+        self.assertEqual(run.errors, scene.errors, "handle 2")
         found = tree(session.workdir(run))
         directories = {e.name for e in scene.files if e.directory}
         self.assertEqual({n for n, (_, d) in found.items() if not d}, set(scene.after))
@@ -155,6 +166,9 @@ class DosOnly(unittest.TestCase):
 
     def test_break_at_the_confirmation_question_ends_with_1(self):
         self.check("break_at_the_question")
+
+    def test_break_of_another_process_is_handed_back(self):
+        self.check("break_of_another_process")
 
     def test_files_of_several_buffer_fulls(self):
         for name in ("binary_over_several_buffers", "ascii_over_several_buffers",

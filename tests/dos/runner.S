@@ -2,8 +2,9 @@
 # program, a control prefix P and a working directory:
 #     RUN C:\T\COPY.EXE C:\J\012 C:\W\012
 # P.T holds the command tail's bytes, P.I (if present) becomes standard
-# input, P.K (if present) is typed into the keyboard buffer, handle 1 goes
-# to P.O and handle 2 to P.E; the exit code and its kind from 4Dh are
+# input, P.K (if present) is typed into the keyboard buffer (a byte FFh as
+# the Ctrl-C that BREAK.COM takes for another process's), handle 1 goes to
+# P.O and handle 2 to P.E; the exit code and its kind from 4Dh are
 # written to P.R as "code kind", or "-error" when the exec fails.
     .code16
     .intel_syntax noprefix
@@ -50,7 +51,10 @@ _start:
     cmp al, 3
     jne 4f
     mov ah, 0x2e            # Ctrl-C comes with the C key's scan code
-4:  mov cx, ax
+4:  cmp al, 0xff            # FFh: a Ctrl-C for BREAK.COM to take as
+    jne 5f                  # typed while another process is current
+    mov ax, 0x0103
+5:  mov cx, ax
     mov ah, 0x05
     int 0x16
     pop cx
