@@ -40,9 +40,10 @@ struct Handle {
     bool stamp_pending = false;   // a date and time set, given at close
     uint16_t time = 0;
     uint16_t date = 0;
-    // Made by create, whose permissions are settled at close: the source's
-    // when its date was carried over (a whole copy), else those of any new
-    // file. Until then a new file is its owner's alone.
+    // Made by create (or the reopening of it), whose permissions are settled
+    // at its last close: the source's when its date was carried over (a
+    // whole copy), else those of any new file. Until then a new file is its
+    // owner's alone.
     bool created = false;
     bool made_new = false;
     bool carries_mode = false;
@@ -56,6 +57,14 @@ struct StampSource {
     mode_t mode = 0;
 };
 StampSource stamp_source;
+
+// The file create made last, until its permissions are settled: a copy
+// between drives A: and B: closes it between chunks and opens it again.
+struct Unsettled {
+    std::string path;
+    bool made_new = false;
+};
+Unsettled unsettled;
 
 // What a new file's permissions keep: read, write and execute, not the
 // set-id and sticky bits, which a copy has no business handing on.
@@ -75,15 +84,26 @@ mode_t process_umask() {
     return mask;
 }
 
+// Whether a source is still open beside `entry`: then this close is the one
+// between two chunks, not the last.
+bool source_open_beside(const Handle& entry) {
+    for (const Handle& other : handles) {
+        if (other.in_use && &other != &entry && other.access != Access::write) return true;
+    }
+    return false;
+}
+
 void settle_permissions(const Handle& entry) {
     mode_t mode = 0;
     if (entry.carries_mode) {
         mode = entry.carried_mode & kCopiedBits;
+    } else if (source_open_beside(entry)) {
+        return;
     } else if (entry.made_new) {
         mode = kNewFileBits;
-    } else {
-        return;
     }
+    unsettled = {};
+    if (!entry.carries_mode && !entry.made_new) return;
     mode &= ~process_umask();
     if (entry.made_new && mode == (kWhileWritten & ~process_umask())) return;
     (void)::fchmod(entry.fd, mode);
@@ -290,6 +310,7 @@ Answer create(const char* name, uint16_t attributes) {
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
     entry.created = true;
     entry.made_new = created;
+    posix::unsettled = {r.path, created};
     return posix::install(slot, std::move(entry));
 }
 
@@ -334,6 +355,10 @@ Answer open(const char* name, uint8_t mode) {
     entry.fd = fd;
     entry.access = access;
     entry.path = r.path;
+    if (writes && r.path == posix::unsettled.path) {
+        entry.created = true;
+        entry.made_new = posix::unsettled.made_new;
+    }
     return posix::install(slot, std::move(entry));
 }
 

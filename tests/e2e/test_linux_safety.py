@@ -173,6 +173,19 @@ class LinuxSafety(CopyTestCase):
                         for name in ("src", "dst"):
                             if os.path.exists(self.path(name)):
                                 os.unlink(self.path(name))
+        # Between drives A: and B: the destination is closed and opened again
+        # between chunks; it still ends with the source's bits.
+        self.write("fa/big", b"x" * 200000)
+        os.chmod(self.path("fa/big"), 0o750)
+        os.mkdir(self.path("fb"))
+        env = {"VELTRIX_DRIVES": "a=%s,b=%s" % (self.path("fa"), self.path("fb"))}
+        for args, expected in ((["-b", "a:big", "b:big"], 0o750),
+                               (["-b", "a:big+a:big", "b:two"], 0o644)):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args, env=env), counted(1)
+                                  if "+" not in args[1] else b"A:BIG\r\r\nA:BIG\r\r\n" + counted(1))
+                self.assertEqual(oct(os.stat(self.path("fb/" + args[2][2:])).st_mode & 0o777),
+                                 oct(expected))
 
     def test_a_found_name_that_cannot_be_made_does_not_end_the_walk(self):
         for name in ("a.txt", "b*.txt", "c?.txt", "d.txt"):
