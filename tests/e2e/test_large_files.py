@@ -31,6 +31,21 @@ class LargeFiles(CopyTestCase):
         self.assertEqual(os.path.getsize(self.path("log")), (1 << 31) + 3)
         self.assertEqual(self.head_and_tail("log", 3), (b"LOG", b"NEW"))
 
+    def test_reopening_past_two_gigabytes(self):
+        # A copy from A: to B: reopens its destination after every chunk and
+        # moves to its end; the copy is written out for real, 2 GB of it.
+        st = os.statvfs(self.dir)
+        if st.f_bavail * st.f_frsize < 4 << 30:
+            self.skipTest("less than 4 GB free for a 2 GB copy")
+        for drive in ("a", "b"):
+            os.mkdir(self.path(drive))
+        size = (1 << 31) + 200000
+        self.sparse("a/s", size, b"HEAD")
+        drives = {"VELTRIX_DRIVES": "a=%s,b=%s" % (self.path("a"), self.path("b"))}
+        self.assertOutput(self.run_copy("-b", "a:s", "b:s", env=drives, timeout=120), counted(1))
+        self.assertEqual(os.path.getsize(self.path("b/s")), size)
+        self.assertEqual(self.head_and_tail("b/s", 4), (b"HEAD", b"\0" * 4))
+
     def test_file_ending_past_the_last_position_is_left_alone(self):
         self.write("small", b"NEW")
         for size in (1 << 32, (1 << 32) + 1):
