@@ -5,6 +5,7 @@ the break key, or stop a walk without a word."""
 
 import os
 import signal
+import socket
 import subprocess
 import time
 
@@ -12,23 +13,32 @@ from harness import BINARY, CopyTestCase, Result, counted
 
 DISK_FULL = b"\r\r\nDisk full\r\r\n"
 CONFLICT = b"File Sharing Conflict\r\n"
+COPY = os.path.abspath(BINARY)
 
 
 class LinuxSafety(CopyTestCase):
+
+    def run_as(self, *args, shell=None, enter=None, stdin=b"", env=None, pass_fds=()):
+        """Runs copy with these arguments and no VELTRIX_ settings but `env`:
+        through the shell line `shell`, which starts it as "$0" "$@", or
+        with `enter` run in the child first (it picks the directory)."""
+        argv = [COPY, *args] if shell is None else ["sh", "-c", shell, COPY, *args]
+        proc = subprocess.run(argv, cwd=None if enter else self.dir, input=stdin,
+                              stdout=subprocess.PIPE, preexec_fn=enter, pass_fds=pass_fds,
+                              env={"PATH": os.environ["PATH"], **(env or {})}, timeout=30)
+        return Result(proc.stdout, proc.returncode)
 
     def test_file_size_limit_is_a_full_disk(self):
         big = b"0123456789abcdef" * 8000
         self.write("big", big)
         self.write("log", "HEAD\n")
         # 100 blocks of 512 bytes: the limit falls inside the first chunk.
-        limited = ["sh", "-c", 'ulimit -f 100 && exec "$0" "$@"', os.path.abspath(BINARY)]
+        limited = 'ulimit -f 100 && exec "$0" "$@"'
         for args, output, kept in ((["-b", "big", "keep"], DISK_FULL + counted(0), None),
                                    (["-b", "log+big"], b"LOG\r\r\nBIG\r\r\n" + DISK_FULL
                                     + counted(0), b"HEAD\n")):
             with self.subTest(args=args):
-                proc = subprocess.run(limited + args, cwd=self.dir, stdout=subprocess.PIPE,
-                                      env={"PATH": os.environ["PATH"]}, timeout=30)
-                self.assertOutput(Result(proc.stdout, proc.returncode), output, 0)
+                self.assertOutput(self.run_as(*args, shell=limited), output, 0)
                 if kept is None:
                     self.assertFalse(os.path.exists(self.path("keep")))
                 else:
@@ -52,14 +62,6 @@ class LinuxSafety(CopyTestCase):
             stalled.process.wait(timeout=10)
         self.assertOutput(stalled.result, b"", 1)
 
-    def run_in(self, enter, *args, env=None, keep_fd=None):
-        """Runs copy from the directory `enter` makes current in the child."""
-        full_env = {"PATH": os.environ["PATH"], **(env or {})}
-        proc = subprocess.run([os.path.abspath(BINARY), *args], stdout=subprocess.PIPE,
-                              env=full_env, preexec_fn=enter, timeout=30,
-                              pass_fds=() if keep_fd is None else (keep_fd,))
-        return Result(proc.stdout, proc.returncode)
-
     def test_a_lost_working_directory_is_never_the_root(self):
         # C: is a directory of the test's own, so a fall back to its root
         # shows as a file there.
@@ -81,20 +83,22 @@ class LinuxSafety(CopyTestCase):
 
         invalid = b"Invalid directory\r\n" + counted(0)
         for where, enter in (("removed", removed), ("too deep", lambda: os.fchdir(deep_fd))):
+            def run(*args):
+                return self.run_as(*args, enter=enter, env=env, pass_fds=(deep_fd,))
+
             with self.subTest(where=where):
-                self.assertOutput(self.run_in(enter, "/src", "out", env=env, keep_fd=deep_fd), invalid)
+                self.assertOutput(run("/src", "out"), invalid)
                 # A source that cannot be looked at is searched as a directory.
-                self.assertOutput(self.run_in(enter, "src", "/out", env=env, keep_fd=deep_fd),
-                                  b"SRC/*.*\r\r\n" + invalid)
+                self.assertOutput(run("src", "/out"), b"SRC/*.*\r\r\n" + invalid)
                 self.assertEqual(sorted(os.listdir(self.path("root"))), ["d" * 200, "src"])
                 # Absolute names keep working.
-                self.assertOutput(self.run_in(enter, "/src", "/kept", env=env, keep_fd=deep_fd), counted(1))
+                self.assertOutput(run("/src", "/kept"), counted(1))
                 self.assertEqual(self.read("root/kept"), b"data")
                 os.unlink(self.path("root/kept"))
 
     def test_two_writers_never_mix_in_one_file(self):
         self.write("small", "small")
-        writer = subprocess.Popen([os.path.abspath(BINARY), "con", "x"], cwd=self.dir,
+        writer = subprocess.Popen([COPY, "con", "x"], cwd=self.dir,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   env={"PATH": os.environ["PATH"]})
         writer.stdin.write(b"first line\n")
@@ -117,7 +121,7 @@ class LinuxSafety(CopyTestCase):
             self.write("p%d" % n, sources["p%d" % n])
         for round in range(3):
             with self.subTest(round=round):
-                runs = {name: subprocess.Popen([os.path.abspath(BINARY), "-b", name, "out"],
+                runs = {name: subprocess.Popen([COPY, "-b", name, "out"],
                                                cwd=self.dir, stdout=subprocess.PIPE,
                                                env={"PATH": os.environ["PATH"]})
                         for name in sources}
@@ -138,6 +142,7 @@ class LinuxSafety(CopyTestCase):
     def test_permissions_never_widen(self):
         def mode(name):
             return os.stat(self.path(name)).st_mode & 0o7777
+
 
         cases = [
             # source mode, umask, command, destination mode
@@ -162,12 +167,10 @@ class LinuxSafety(CopyTestCase):
                         # A file replaced whole takes the source's bits too.
                         self.write("dst", "old")
                         os.chmod(self.path("dst"), 0o666 if args[1] == "src" else expected)
-                    proc = subprocess.run([os.path.abspath(BINARY), *args], cwd=self.dir,
-                                          input=b"typed", stdout=subprocess.PIPE,
-                                          env={"PATH": os.environ["PATH"]},
-                                          preexec_fn=lambda: os.umask(umask), timeout=30)
+                    result = self.run_as(*args, shell='umask %o && exec "$0" "$@"' % umask,
+                                         stdin=b"typed")
                     try:
-                        self.assertEqual(proc.stdout[-len(counted(1)):], counted(1))
+                        self.assertEqual(result.stdout[-len(counted(1)):], counted(1))
                         self.assertEqual(oct(mode("dst")), oct(expected))
                     finally:
                         for name in ("src", "dst"):
@@ -179,13 +182,13 @@ class LinuxSafety(CopyTestCase):
         os.chmod(self.path("fa/big"), 0o750)
         os.mkdir(self.path("fb"))
         env = {"VELTRIX_DRIVES": "a=%s,b=%s" % (self.path("fa"), self.path("fb"))}
-        for args, expected in ((["-b", "a:big", "b:big"], 0o750),
-                               (["-b", "a:big+a:big", "b:two"], 0o644)):
+        for args, output, made, expected in (
+                (["-b", "a:big", "b:big"], counted(1), "fb/big", 0o750),
+                (["-b", "a:big+a:big", "b:two"], b"A:BIG\r\r\nA:BIG\r\r\n" + counted(1), "fb/two",
+                 0o644)):
             with self.subTest(args=args):
-                self.assertOutput(self.run_copy(*args, env=env), counted(1)
-                                  if "+" not in args[1] else b"A:BIG\r\r\nA:BIG\r\r\n" + counted(1))
-                self.assertEqual(oct(os.stat(self.path("fb/" + args[2][2:])).st_mode & 0o777),
-                                 oct(expected))
+                self.assertOutput(self.run_copy(*args, env=env), output)
+                self.assertEqual(oct(mode(made)), oct(expected))
 
     def test_a_found_name_that_cannot_be_made_does_not_end_the_walk(self):
         for name in ("a.txt", "b*.txt", "c?.txt", "d.txt"):
@@ -201,7 +204,6 @@ class LinuxSafety(CopyTestCase):
         self.assertEqual(self.read("one"), b"b*.txt")
 
     def test_special_files_are_refused_by_name(self):
-        import socket
         self.write("a", "data")
         os.mkfifo(self.path("fifo"))
         server = socket.socket(socket.AF_UNIX)
@@ -214,17 +216,9 @@ class LinuxSafety(CopyTestCase):
                 self.assertOutput(self.run_copy(*args, timeout=10), refused)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a", "fifo", "sock"])
 
-    def run_closed(self, redirect, *args):
-        """Runs copy with a standard handle closed, as `<&-` or `>&-` does."""
-        proc = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirect,
-                               os.path.abspath(BINARY), *args], cwd=self.dir,
-                              stdout=subprocess.PIPE, env={"PATH": os.environ["PATH"]},
-                              timeout=30)
-        return Result(proc.stdout, proc.returncode)
-
     def test_closed_standard_handles(self):
         # A closed standard input is a con that cannot be read, not an empty one.
-        self.assertOutput(self.run_closed("<&-", "con", "x"),
+        self.assertOutput(self.run_as("con", "x", shell='exec "$0" "$@" <&-'),
                           b"Physical Media Error\r\n" + counted(0))
         self.assertFalse(os.path.exists(self.path("x")))
         # With standard output closed, what would be shown goes nowhere, and
@@ -233,10 +227,11 @@ class LinuxSafety(CopyTestCase):
         self.write("two.txt", "two")
         os.mkdir(self.path("d"))
         for redirect in (">&-", "<&- >&-"):
+            closed = 'exec "$0" "$@" ' + redirect
             with self.subTest(redirect=redirect):
                 # The second name is shown while the joined file is open.
-                self.assertOutput(self.run_closed(redirect, "-b", "one.txt+two.txt", "j"), b"")
+                self.assertOutput(self.run_as("-b", "one.txt+two.txt", "j", shell=closed), b"")
                 self.assertEqual(self.read("j"), b"onetwo")
-                self.assertOutput(self.run_closed(redirect, "-b", "*.txt", "d"), b"")
+                self.assertOutput(self.run_as("-b", "*.txt", "d", shell=closed), b"")
                 self.assertEqual((self.read("d/one.txt"), self.read("d/two.txt")),
                                  (b"one", b"two"))
