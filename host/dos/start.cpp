@@ -43,7 +43,9 @@ dos_data_segment:
 # Interrupt 23h. The break belongs to this program when it is the current
 # process, and then the handler does not return: the interrupted call is
 # never resumed. Otherwise the registers are put back and the far return
-# with carry set asks the system to end the current process.
+# with carry set asks the system to end the current process. That path
+# touches only registers, the stack and the program's data, so it runs on
+# whatever stack the break came in on.
     .globl dos_break_entry
 dos_break_entry:
     pushw   %ds
