@@ -121,7 +121,7 @@ const uint32_t kRoom[] = {0,
                           2 * kChunk + 10000,
                           2 * kChunk + 10001};
 
-enum class Trouble : uint8_t { none, failed_call, full_disk, broken };
+enum class Trouble : uint8_t { failed_call, full_disk, broken };
 
 std::map<std::string, std::optional<sim::File>> snapshot(const Command& c) {
     std::map<std::string, std::optional<sim::File>> files;
