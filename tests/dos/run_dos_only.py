@@ -1,6 +1,7 @@
 """COPY.EXE in the DOS emulator where the DOS build has paths of its own: the
-break key, the release refusal, the memory block that cannot grow and files
-of several buffer-fulls. All runs share one emulator start.
+break key, the release refusal, the memory block that cannot grow, lines
+typed at the prompt and files of several buffer-fulls. All runs share one
+emulator start.
 
 The emulator lacks two things of the system, which resident helpers stand
 in for: RELEASE.COM answers the host release query, and BREAK.COM does the
@@ -23,6 +24,7 @@ from test_cases import FIXTURE_TIME, Entry  # noqa: E402
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
 PROGRAM = os.environ.get("COPY_EXE", "")
 
+PROMPT = b"Copy:- "
 CTRL_C = b"\x03"
 # A Ctrl-C that BREAK.COM delivers while another process is current.
 FOREIGN_CTRL_C = b"\xff"
@@ -71,7 +73,7 @@ SCENES = {
         b" a b", files=[("a", b"aa")],
         output=b"Incorrect version of DOS\r\r\n", code=255, after={"a": b"aa"}),
     "break_at_the_prompt": Scene(
-        b"", keys=CTRL_C, output=b"Copy:- ", code=1, after={}),
+        b"", keys=CTRL_C, output=PROMPT, code=1, after={}),
     # The program's handler hands such a break back with carry set, and the
     # copy goes on.
     "break_of_another_process": Scene(
@@ -97,6 +99,15 @@ SCENES = {
         b" a+b", files=[("a", b"x" * (2 * BUFFER + 7) + b"\x1atail"), ("b", b"bb")],
         output=echoed(b"A", b"B") + counted(1),
         after={"a": b"x" * (2 * BUFFER + 7) + b"bb\x1ail", "b": b"bb"}),
+    # Typed lines at the prompt: the system echoes each with its CR.
+    "loop_runs_a_typed_line": Scene(
+        b"", files=[("a", b"aa")], keys=b"a b\r\r",
+        output=PROMPT + b"a b\r\r\n" + counted(1) + PROMPT + b"\r",
+        after={"a": b"aa", "b": b"aa"}),
+    "loop_skips_leading_blanks_and_ends_at_a_blank_line": Scene(
+        b"", files=[("a", b"aa")], keys=b"  a  c\r \t\r",
+        output=PROMPT + b"  a  c\r\r\n" + counted(1) + PROMPT + b" \t\r",
+        after={"a": b"aa", "c": b"aa"}),
     # HOLD.COM takes the memory above the program's block.
     "block_cannot_grow": Scene(
         b" a b", files=[("a", b"aa")], output=b"Insufficient Memory", after={"a": b"aa"}),
@@ -119,18 +130,20 @@ def setUpModule():
     add("release_refused")
     session.load("RELEASE.COM")
     session.load("BREAK.COM")
-    # A break the program failed to take would leave it waiting for a key
-    # until the emulator is stopped, so the breaks come after the others.
-    for name in SCENES:
-        if name not in ("release_refused", "block_cannot_grow") and not name.startswith("break"):
-            add(name)
-    add("break_of_another_process")
-    add("break_at_the_question")
-    add("break_at_the_prompt")
+    for name in ("binary_over_several_buffers", "ascii_over_several_buffers",
+                 "ascii_end_added_after_whole_buffers",
+                 "append_finds_an_eof_past_the_first_chunks",
+                 # A break the program failed to take, or a loop that failed
+                 # to end, would leave it waiting for a key until the
+                 # emulator is stopped: the runs at the prompt come late.
+                 "loop_runs_a_typed_line", "loop_skips_leading_blanks_and_ends_at_a_blank_line",
+                 "break_of_another_process", "break_at_the_question", "break_at_the_prompt"):
+        add(name)
     # Free memory enough to load the program and the runner, far from enough
     # to grow by the transfer buffer; it stays held, so this comes last.
     session.load("HOLD.COM", str(resident_paragraphs(PROGRAM) + 1000))
     add("block_cannot_grow")
+    assert all(scene.run for scene in SCENES.values()), "a scene that is never run"
     session.start()
 
 
@@ -166,6 +179,11 @@ class DosOnly(unittest.TestCase):
 
     def test_break_at_the_confirmation_question_ends_with_1(self):
         self.check("break_at_the_question")
+
+    def test_lines_typed_at_the_prompt(self):
+        for name in ("loop_runs_a_typed_line", "loop_skips_leading_blanks_and_ends_at_a_blank_line"):
+            with self.subTest(name):
+                self.check(name)
 
     def test_break_of_another_process_is_handed_back(self):
         self.check("break_of_another_process")
