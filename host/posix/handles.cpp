@@ -94,19 +94,14 @@ bool source_open_beside(const Handle& entry) {
 }
 
 void settle_permissions(const Handle& entry) {
-    mode_t mode = 0;
-    if (entry.carries_mode) {
-        mode = entry.carried_mode & kCopiedBits;
-    } else if (source_open_beside(entry)) {
-        return;
-    } else if (entry.made_new) {
-        mode = kNewFileBits;
-    }
+    if (!entry.carries_mode && source_open_beside(entry)) return;
     unsettled = {};
+    // An existing file joined onto keeps its own.
     if (!entry.carries_mode && !entry.made_new) return;
-    mode &= ~process_umask();
-    if (entry.made_new && mode == (kWhileWritten & ~process_umask())) return;
-    (void)::fchmod(entry.fd, mode);
+    const mode_t wanted =
+        (entry.carries_mode ? entry.carried_mode & kCopiedBits : kNewFileBits) & ~process_umask();
+    if (entry.made_new && wanted == (kWhileWritten & ~process_umask())) return;
+    (void)::fchmod(entry.fd, wanted);
 }
 
 Handle* handle_of(uint16_t handle) {
