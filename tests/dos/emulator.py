@@ -9,7 +9,8 @@ never with the emulator's own commands.
 
     C:\\T\\        the program and the helpers
     C:\\J\\N.*     run N's control files: T tail, K keys, I standard input,
-                 O handle 1, E handle 2, R exit code and kind
+                 O handle 1, E handle 2, R exit code and kind, and the
+                 verify and break-checking settings left
     C:\\W\\N\\     run N's working directory
 """
 
@@ -64,6 +65,9 @@ class Run:
         self.errors = None
         self.code = None
         self.kind = None
+        # The settings the program left: verify and break checking, 0 or 1.
+        self.verify = None
+        self.checking = None
 
     def __repr__(self):
         return "exit %r (kind %r), output %r" % (self.code, self.kind, self.output)
@@ -151,9 +155,8 @@ class Session:
             run.errors = self.read_control(run, "E")
             result = self.read_control(run, "R")
             if result is not None:
-                words = result.split()
-                run.code = int(words[0])
-                run.kind = int(words[1]) if len(words) > 1 else None
+                words = [int(word) for word in result.split()] + [None] * 3
+                run.code, run.kind, run.verify, run.checking = words[:4]
         return self.finished
 
 

@@ -139,7 +139,9 @@ class EmulatorCases(unittest.TestCase):
             why, expected, gone = EMULATOR_ANSWERS[case.name]
             sys.stderr.write("%s: the emulator answers otherwise: %s\n" % (case.name, why))
             after = [entry for entry in after if entry.name not in gone]
-        self.assertEqual((run.output, run.code, run.kind), (expected, 0, 0))
+        # Verify is as it was and break checking stays on.
+        self.assertEqual((run.output, run.code, run.kind, run.verify, run.checking),
+                         (expected, 0, 0, 0, 1))
         self.assertEqual(run.errors, b"", "handle 2")
 
         top = session.workdir(run)

@@ -52,9 +52,13 @@ def resident_paragraphs(program):
 class Scene:
     """One run: the files before, the tail, the keys; what is expected."""
 
-    def __init__(self, tail, files=(), keys=b"", output=b"", code=0, after=None, errors=b""):
+    def __init__(self, tail, files=(), keys=b"", output=b"", code=0, after=None, errors=b"",
+                 verify=0, checking=1):
         self.tail = tail
         self.errors = errors
+        # The settings left: verify, and break checking, which stays on.
+        self.verify = verify
+        self.checking = checking
         self.files = [Entry(name, data, data is None) for name, data in files]
         self.keys = keys
         self.output = output
@@ -71,7 +75,7 @@ SCENES = {
     # Without RELEASE.COM the emulator refuses 4451h with carry set.
     "release_refused": Scene(
         b" a b", files=[("a", b"aa")],
-        output=b"Incorrect version of DOS\r\r\n", code=255, after={"a": b"aa"}),
+        output=b"Incorrect version of DOS\r\r\n", code=255, after={"a": b"aa"}, checking=0),
     "break_at_the_prompt": Scene(
         b"", keys=CTRL_C, output=PROMPT, code=1, after={}),
     # The program's handler hands such a break back with carry set, and the
@@ -80,6 +84,12 @@ SCENES = {
         b" /c a b", files=[("a", b"aa")], keys=FOREIGN_CTRL_C + b"y",
         output=b"A (Y/N) ? y\r\n" + counted(1), errors=b"handed back\r\n",
         after={"a": b"aa", "b": b"aa"}),
+    # The first file is copied, the break comes at the echo of the second
+    # answer: no count line, and the verify the command turned on stays on.
+    "break_between_files": Scene(
+        b" /v /c *.txt out", files=[("a.txt", b"a"), ("b.txt", b"b"), ("out", None)],
+        keys=b"yy" + CTRL_C, output=b"A.TXT (Y/N) ? y\r\nB.TXT (Y/N) ? ", code=1,
+        after={"a.txt": b"a", "b.txt": b"b", "out/a.txt": b"a"}, verify=1),
     "break_at_the_question": Scene(
         b" /c *.txt out", files=[("a.txt", b"a"), ("b.txt", b"b"), ("out", None)],
         keys=CTRL_C, output=b"A.TXT (Y/N) ? ", code=1,
@@ -137,7 +147,8 @@ def setUpModule():
                  # to end, would leave it waiting for a key until the
                  # emulator is stopped: the runs at the prompt come late.
                  "loop_runs_a_typed_line", "loop_skips_leading_blanks_and_ends_at_a_blank_line",
-                 "break_of_another_process", "break_at_the_question", "break_at_the_prompt"):
+                 "break_of_another_process", "break_between_files", "break_at_the_question",
+                 "break_at_the_prompt"):
         add(name)
     # Free memory enough to load the program and the runner, far from enough
     # to grow by the transfer buffer; it stays held, so this comes last.
@@ -161,7 +172,8 @@ class DosOnly(unittest.TestCase):
         if run.code is None:
             self.fail("no exit code: the emulator stopped before this run ended\n"
                       + session.log[-2000:])
-        self.assertEqual((run.output, run.code, run.kind), (scene.output, scene.code, 0))
+        self.assertEqual((run.output, run.code, run.kind, run.verify, run.checking),
+                         (scene.output, scene.code, 0, scene.verify, scene.checking))
         self.assertEqual(run.errors, scene.errors, "handle 2")
         found = tree(session.workdir(run))
         directories = {e.name for e in scene.files if e.directory}
@@ -179,6 +191,9 @@ class DosOnly(unittest.TestCase):
 
     def test_break_at_the_confirmation_question_ends_with_1(self):
         self.check("break_at_the_question")
+
+    def test_break_between_files_keeps_what_was_done(self):
+        self.check("break_between_files")
 
     def test_lines_typed_at_the_prompt(self):
         for name in ("loop_runs_a_typed_line", "loop_skips_leading_blanks_and_ends_at_a_blank_line"):

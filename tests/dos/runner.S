@@ -4,8 +4,10 @@
 # P.T holds the command tail's bytes, P.I (if present) becomes standard
 # input, P.K (if present) is typed into the keyboard buffer (a byte FFh as
 # the Ctrl-C that BREAK.COM takes for another process's), handle 1 goes to
-# P.O and handle 2 to P.E; the exit code and its kind from 4Dh are
-# written to P.R as "code kind", or "-error" when the exec fails.
+# P.O and handle 2 to P.E. P.R receives "code kind verify break": the exit
+# code and its kind from 4Dh and the verify and break-checking settings the
+# program left (both are off when it starts), or "-error" when the exec
+# fails.
     .code16
     .intel_syntax noprefix
     .text
@@ -82,6 +84,13 @@ _start:
     int 0x21
     jc exec_failed
 
+    # Verify and break checking off, so that what the program leaves shows.
+    mov ax, 0x2e00
+    int 0x21
+    mov ax, 0x3301
+    xor dl, dl
+    int 0x21
+
     mov ax, cs
     mov [params + 4], ax
     mov [params + 8], ax
@@ -106,12 +115,16 @@ _start:
     push ax
     xor ah, ah
     call decimal
-    mov al, ' '
-    stosb
     pop ax
     mov al, ah
-    xor ah, ah
-    call decimal
+    call byte_after_blank
+    mov ah, 0x54
+    int 0x21
+    call byte_after_blank
+    mov ax, 0x3300
+    int 0x21
+    mov al, dl
+    call byte_after_blank
     jmp write_result
 exec_failed:
     mov di, offset text
@@ -237,6 +250,15 @@ create_onto:
     jc 1f
     call force_handle
 1:  ret
+
+# Writes a blank and AL in decimal at DI.
+byte_after_blank:
+    push ax
+    mov al, ' '
+    stosb
+    pop ax
+    xor ah, ah
+    # and on into decimal
 
 # Writes AX in decimal at DI.
 decimal:
