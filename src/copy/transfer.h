@@ -5,11 +5,11 @@
 #include <stdint.h>
 
 // Each returns 0, or -1 after the failure has been reported.
-int16_t open_source(char* name);
-int16_t fill_buffer();
+[[nodiscard]] int16_t open_source(char* name);
+[[nodiscard]] int16_t fill_buffer();
 int16_t transfer_file(char* source, char* dest);
-int16_t create_dest(char* name);
+[[nodiscard]] int16_t create_dest(char* name);
 void close_dest(char* name, uint16_t handle, int16_t failed);
-int16_t open_dest_for_append(char* name);
+[[nodiscard]] int16_t open_dest_for_append(char* name);
 // The first 0x1A among `length` bytes from `start`, or null.
 [[nodiscard]] uint8_t* find_eof_char(uint8_t* start, uint16_t length);

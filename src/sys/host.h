@@ -9,13 +9,14 @@
 namespace host {
 
 // The outcome of one call: `error` 0 is success (carry clear) with `value` as
-// AX; otherwise `error` is the DOS error code (carry set).
-struct Answer {
+// AX; otherwise `error` is the DOS error code (carry set). It must be looked
+// at: every caller either passes it on or decides on it.
+struct [[nodiscard]] Answer {
     uint16_t value;
     uint8_t error;
 };
 
-uint8_t get_drive();                                                // 19h
+[[nodiscard]] uint8_t get_drive();                                  // 19h
 Answer create(const char* name, uint16_t attributes);               // 3Ch
 Answer open(const char* name, uint8_t mode);                        // 3Dh
 Answer close(uint16_t handle);                                      // 3Eh
@@ -32,16 +33,16 @@ Answer find_next(FindData* area);                                             //
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date);
 // 60h: the canonical name of a path, at most TRUE_NAME_SIZE bytes with NUL.
 Answer true_name(const char* name, char* out);
-void get_date(DateRecord* date);      // 2Ah
-void get_time(TimeRecord* time);      // 2Ch
-uint8_t get_switch_char();            // 3700h
-void set_verify(uint8_t on);          // 2Eh
-uint8_t get_verify();                 // 54h
-void set_break_checking(uint8_t on);  // 3301h
+void get_date(DateRecord* date);          // 2Ah
+void get_time(TimeRecord* time);          // 2Ch
+[[nodiscard]] uint8_t get_switch_char();  // 3700h
+void set_verify(uint8_t on);              // 2Eh
+[[nodiscard]] uint8_t get_verify();       // 54h
+void set_break_checking(uint8_t on);      // 3301h
 // The console functions reached through the raw call: 0Ah (buffered line
 // input into the DOS line buffer at `argument`) and 08h (one key, no echo).
 // Returns AX as the system leaves it.
-uint16_t call(uint8_t function, void* argument);
+[[nodiscard]] uint16_t call(uint8_t function, void* argument);
 Answer get_host_release();             // 4451h
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 
@@ -50,7 +51,7 @@ Answer get_host_release();             // 4451h
 
 // A byte of the program's PSP, which need not lie in the program's data
 // segment; offsets from PSP_SIZE up read 0 and are not written.
-uint8_t psp_byte(uint16_t offset);
+[[nodiscard]] uint8_t psp_byte(uint16_t offset);
 void set_psp_byte(uint16_t offset, uint8_t value);
 
 // 4Ah on the program's block. When the block grows beyond the resident size
@@ -58,7 +59,7 @@ void set_psp_byte(uint16_t offset, uint8_t value);
 // it shrinks back to the resident size that memory is gone.
 Answer resize_block(uint16_t block, uint16_t paragraphs, uint16_t resident_paragraphs,
                     uint8_t** above_stack);
-uint16_t current_process();  // 51h
+[[nodiscard]] uint16_t current_process();  // 51h
 // 25h for interrupt 23h: from now on the break key enters `handler` during a
 // system call. The handler returns when the break is not the program's to
 // take, and the host then hands it back to the system.
