@@ -2,6 +2,7 @@
 // output, shared by the console calls (0Ah, 08h) and the device con.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace posix {
@@ -26,5 +27,39 @@ uint16_t console_write(const void* buffer, uint16_t count);
 // output, or minus the DOS error when nothing did, so that a failed write
 // is a full disk as for any destination.
 int32_t console_device_write(const void* buffer, uint16_t count);
+
+// --- For the key decoder and the line editor --------------------------------
+
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlD = 0x04;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kCtrlU = 0x15;
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kDelete = 0x7F;
+
+// What next_byte answers besides a byte.
+constexpr int kEnd = -1;
+constexpr int kBroken = -2;
+constexpr int kTimeout = -3;
+
+// The next byte of standard input, kEnd at its end, kBroken once the break
+// key is noted, kTimeout when `timeout_ms` passes first (-1 waits for ever).
+int next_byte(int timeout_ms);
+// Gives back the byte next_byte has just answered.
+void unread_byte();
+
+// The terminal the echo goes to: standard output when it is the terminal
+// being read, else standard error, else the input terminal itself.
+int echo_fd();
+// Echoes to that terminal, keeping track of its screen column.
+void echo(const char* text, size_t count);
+void echo_byte(uint8_t ch);
+[[nodiscard]] uint16_t echo_column();
+// A UTF-8 continuation byte, part of the character before it.
+[[nodiscard]] bool is_continuation(uint8_t ch);
 
 }  // namespace posix

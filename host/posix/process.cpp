@@ -21,7 +21,6 @@ namespace {
 // all it can get, so start-up shrinks it.
 constexpr uint16_t kMemoryTop = 0xA000;
 constexpr uint16_t kTailCharacters = PSP_SIZE - PSP_TAIL;  // 127
-constexpr uint8_t kReturn = 0x0D;
 
 constexpr uint16_t kDefaultRelease = 0x1460;
 
