@@ -45,8 +45,17 @@ ALL.BAT
 # The helpers built from tests/dos, by the names the batch lines use.
 HELPERS = ("RUN.COM", "RELEASE.COM", "BREAK.COM", "HOLD.COM")
 
-# The keyboard buffer holds this many keys.
+# The keyboard buffer holds this many keys. RUN.COM tops it up before each
+# system call, so this bounds only what one call reads: a line, CR included.
 KEYBOARD_KEYS = 15
+# How many keys RUN.COM takes for one run (its KEYS_SIZE).
+KEYS_SIZE = 512
+
+
+def longest_line(keys):
+    """The most keys one line input takes: a line with its CR."""
+    pieces = keys.split(b"\r")
+    return max([len(piece) + 1 for piece in pieces[:-1]] + [len(pieces[-1])])
 
 
 def dosbox():
@@ -99,8 +108,8 @@ class Session:
 
     def add(self, tail=b"", keys=b"", stdin=None):
         """A run of COPY.EXE; returns it, with its working directory ready."""
-        if len(keys) > KEYBOARD_KEYS:
-            raise ValueError("the keyboard buffer holds %d keys" % KEYBOARD_KEYS)
+        if longest_line(keys) > KEYBOARD_KEYS or len(keys) > KEYS_SIZE:
+            raise ValueError("a line of more keys than the keyboard buffer holds")
         run = Run(len(self.runs) + 1, tail, keys, stdin)
         self.runs.append(run)
         os.mkdir(self.workdir(run))

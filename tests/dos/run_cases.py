@@ -81,8 +81,10 @@ def not_hosted(case):
     words = re.split(rb"[ \t,+]+", case.tail.strip())
     if words[0].rstrip(b":") == b"nul":
         return "a nul source: a read from the emulator's NUL never ends"
-    if len(console_keys(case.console)) > emulator.KEYBOARD_KEYS:
-        return "more console input than the keyboard buffer's %d keys" % emulator.KEYBOARD_KEYS
+    keys = console_keys(case.console)
+    if emulator.longest_line(keys) > emulator.KEYBOARD_KEYS or len(keys) > emulator.KEYS_SIZE:
+        return "a line of console input longer than the keyboard buffer's %d keys" % (
+            emulator.KEYBOARD_KEYS)
     if b"\n" in console_keys(case.console):
         return "a line feed of its own cannot be typed"
     return None

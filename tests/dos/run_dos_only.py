@@ -1,7 +1,7 @@
 """COPY.EXE in the DOS emulator where the DOS build has paths of its own: the
-break key, the release refusal, the memory block that cannot grow, lines
-typed at the prompt and files of several buffer-fulls. All runs share one
-emulator start.
+break key, the release refusal, the memory block that cannot grow, the
+tail in the PSP, lines typed at the prompt and files of several
+buffer-fulls. All runs share one emulator start.
 
 The emulator lacks two things of the system, which resident helpers stand
 in for: RELEASE.COM answers the host release query, and BREAK.COM does the
@@ -109,6 +109,11 @@ SCENES = {
         b" a+b", files=[("a", b"x" * (2 * BUFFER + 7) + b"\x1atail"), ("b", b"bb")],
         output=echoed(b"A", b"B") + counted(1),
         after={"a": b"x" * (2 * BUFFER + 7) + b"bb\x1ail", "b": b"bb"}),
+    # 127 characters fill the PSP's tail, with no room for its CR: the last
+    # is read all the same.
+    "tail_of_127_characters": Scene(
+        b" a" + b" " * 123 + b"bc", files=[("a", b"aa")], output=counted(1),
+        after={"a": b"aa", "bc": b"aa"}),
     # Typed lines at the prompt: the system echoes each with its CR.
     "loop_runs_a_typed_line": Scene(
         b"", files=[("a", b"aa")], keys=b"a b\r\r",
@@ -142,7 +147,7 @@ def setUpModule():
     session.load("BREAK.COM")
     for name in ("binary_over_several_buffers", "ascii_over_several_buffers",
                  "ascii_end_added_after_whole_buffers",
-                 "append_finds_an_eof_past_the_first_chunks",
+                 "append_finds_an_eof_past_the_first_chunks", "tail_of_127_characters",
                  # A break the program failed to take, or a loop that failed
                  # to end, would leave it waiting for a key until the
                  # emulator is stopped: the runs at the prompt come late.
@@ -194,6 +199,9 @@ class DosOnly(unittest.TestCase):
 
     def test_break_between_files_keeps_what_was_done(self):
         self.check("break_between_files")
+
+    def test_tail_that_fills_the_psp(self):
+        self.check("tail_of_127_characters")
 
     def test_lines_typed_at_the_prompt(self):
         for name in ("loop_runs_a_typed_line", "loop_skips_leading_blanks_and_ends_at_a_blank_line"):

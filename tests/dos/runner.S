@@ -9,6 +9,7 @@
 # program left (both are off when it starts), or "-error" when the exec
 # fails.
     .code16
+    .set KEYS_SIZE, 512
     .intel_syntax noprefix
     .text
     .globl _start
@@ -29,40 +30,35 @@ _start:
     mov di, offset workdir
     call next_word
 
-    # The tail: length byte, the bytes, a CR.
+    # The tail: length byte, the bytes, a CR; at 127 bytes the CR lies past
+    # what the PSP holds, and the tail is whole without it.
     mov al, 'T'
-    mov cx, 126
+    mov cx, 127
     mov dx, offset tail + 1
     call read_control
     mov tail, al
     mov bx, ax
     mov byte ptr [tail + 1 + bx], 0x0d
 
-    # Keys: one byte each, at most the fifteen the buffer holds.
+    # Keys: one byte each. The buffer holds fifteen; the rest wait, and go
+    # in as room is made, before each system call the program makes.
     mov al, 'K'
-    mov cx, 15
+    mov cx, KEYS_SIZE
     mov dx, offset keys
     call read_control
-    mov keycount, ax
-    mov si, offset keys
-    mov cx, keycount
-3:  jcxz 1f
-    push cx
-    lodsb
-    xor ah, ah
-    cmp al, 3
-    jne 4f
-    mov ah, 0x2e            # Ctrl-C comes with the C key's scan code
-4:  cmp al, 0xff            # FFh: a Ctrl-C for BREAK.COM to take as
-    jne 5f                  # typed while another process is current
-    mov ax, 0x0103
-5:  mov cx, ax
-    mov ah, 0x05
-    int 0x16
-    pop cx
-    dec cx
-    jmp 3b
-1:
+    mov keys_left, ax
+    mov word ptr next_key, offset keys
+    call type_keys
+    mov ax, 0x3521
+    int 0x21
+    mov previous, bx
+    mov previous + 2, es
+    mov dx, offset typing_hook
+    mov ax, 0x2521
+    int 0x21
+    push ds
+    pop es
+
     # Standard input from P.I when there is one.
     mov al, 'I'
     call control_name
@@ -108,6 +104,15 @@ _start:
     mov ds, dx
     mov es, dx
     cld
+    pushf
+    push ax
+    push ds
+    lds dx, previous
+    mov ax, 0x2521
+    int 0x21
+    pop ds
+    pop ax
+    popf
     jc exec_failed
     mov ah, 0x4d
     int 0x21
@@ -162,6 +167,40 @@ write_result:
     int 0x21
     mov ax, 0x4c00
     int 0x21
+
+# Before each system call, as many waiting keys as the buffer has room for.
+typing_hook:
+    call type_keys
+    jmp dword ptr cs:[previous]
+
+# Puts waiting keys into the keyboard buffer until it is full.
+type_keys:
+    push ax
+    push cx
+    push si
+1:  cmp word ptr cs:keys_left, 0
+    je 2f
+    mov si, cs:next_key
+    mov al, cs:[si]
+    xor ah, ah
+    cmp al, 3
+    jne 3f
+    mov ah, 0x2e            # Ctrl-C comes with the C key's scan code
+3:  cmp al, 0xff            # FFh: a Ctrl-C for BREAK.COM to take as
+    jne 4f                  # typed while another process is current
+    mov ax, 0x0103
+4:  mov cx, ax
+    mov ah, 0x05
+    int 0x16
+    test al, al             # 1: the buffer is full
+    jnz 2f
+    inc word ptr cs:next_key
+    dec word ptr cs:keys_left
+    jmp 1b
+2:  pop si
+    pop cx
+    pop ax
+    ret
 
 # Reads at most CX bytes of the control file of extension AL to DX; AX is
 # the count, 0 when there is no such file.
@@ -286,13 +325,15 @@ fcb:    .byte 0
         .fill 25, 1, 0
 
     .bss
-keycount: .word 0
+keys_left: .word 0
+next_key: .word 0
+previous: .word 0, 0
 program: .fill 80, 1, 0
 control: .fill 80, 1, 0
 workdir: .fill 80, 1, 0
 name:    .fill 84, 1, 0
-tail:    .fill 128, 1, 0
-keys:    .fill 16, 1, 0
+tail:    .fill 129, 1, 0
+keys:    .fill KEYS_SIZE, 1, 0
 text:    .fill 16, 1, 0
         .fill 512, 1, 0
 stack_top:
