@@ -97,6 +97,10 @@ class Session:
         shutil.copy(program, os.path.join(self.root, "T", "COPY.EXE"))
 
     def close(self):
+        # COPY_DOS_KEEP=1 keeps the folder, to look at a failed run.
+        if os.environ.get("COPY_DOS_KEEP"):
+            print("the emulator's drive C: is kept in", self.root)
+            return
         shutil.rmtree(self.root, True)
 
     def command(self, line):
