@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
@@ -48,13 +49,36 @@ bool is_blank(char ch) {
     return ch == ' ' || ch == '\t';
 }
 
+bool is_ascii_letter(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+// Where switches start. '/' starts one anywhere; with '-' a dash starts one
+// only at the start, after a blank or a tab, or right behind the letters of
+// a group ('-a-b'), and is a name's own character everywhere else.
+std::vector<bool> switch_starts(const std::string& text) {
+    std::vector<bool> starts(text.size());
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool behind_group = open && i > 0 && is_ascii_letter(text[i - 1]);
+        if (!is_ascii_letter(text[i])) open = false;
+        if (text[i] != switch_char) continue;
+        if (switch_char == '-' && i > 0 && !is_blank(text[i - 1]) && !behind_group) continue;
+        starts[i] = true;
+        open = true;
+    }
+    return starts;
+}
+
 // A switch directly followed by a name character ('/b1', '/1x'): the name
 // before it ends on that character, so the two splittings part there by
 // design.
 bool has_glued_switch(const std::string& text) {
     Block block(text);
-    for (char* at = block.get(); *at != '\0'; ++at) {
-        if (*at != switch_char) continue;
+    const std::vector<bool> starts = switch_starts(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!starts[i]) continue;
+        char* at = block.get() + i;
         const uint8_t after = static_cast<uint8_t>(*skip_switch(at));
         if (after > 0x20 && std::strchr("+=,", after) == nullptr) return true;
     }
@@ -81,6 +105,18 @@ void fuzz_options(const std::string& text) {
             // Switches are blanked, never cut: the text keeps its length.
             check(std::strlen(block.get()) == text.size(),
                   "parse_options: the text changed length");
+            if (mode == OPTIONS_LENIENT && std::strcmp(letters, "vszcab") == 0) {
+                // The parser takes the switches the splitting steps over, and
+                // leaves every dash of a name where it was.
+                const std::vector<bool> starts = switch_starts(text);
+                for (size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] == '-' && !starts[i])
+                        check(block.get()[i] == '-', "parse_options: took a dash inside a name");
+                    if (starts[i] && i + 1 < text.size() &&
+                        std::strchr("vszcabVSZCAB", text[i + 1]) != nullptr)
+                        check(block.get()[i] != switch_char, "parse_options: left a switch");
+                }
+            }
             if (result == 0 && mode == OPTIONS_LENIENT) {
                 // A second pass finds nothing the first one left.
                 OptionMask again = 0xFFFF;

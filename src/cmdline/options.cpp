@@ -20,12 +20,14 @@ int16_t letter_position(const char* letters, char ch) {
 
 }  // namespace
 
-int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char* text) {
+int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char* text,
+                      char before) {
     *mask = 0;
     // Set while the letters read belong to a switch: right after the switch
     // character, or through other letters of the same group.
     bool switch_open = false;
     for (char* p = text; *p != '\0'; ++p) {
+        const bool behind_group = switch_open && p > text && is_letter(p[-1]);
         const char ch = char_to_lower(*p);
         if (!is_letter(ch)) switch_open = false;
         if (switch_open) {
@@ -39,7 +41,7 @@ int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char*
                 return -1;
             }
         }
-        if (*p == switch_char) switch_open = true;
+        if (starts_switch(*p, p == text ? before : p[-1], behind_group)) switch_open = true;
     }
     return 0;
 }

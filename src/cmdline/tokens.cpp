@@ -23,11 +23,6 @@ bool is_stray_control(char ch) {
     return ch != '\0' && !is_blank(ch) && static_cast<uint8_t>(ch) < 0x20;
 }
 
-// The switch character never matches the NUL, so a scan never passes the end.
-bool is_switch(char ch) {
-    return ch != '\0' && ch == switch_char;
-}
-
 char* skip_name(char* at) {
     while (!is_name_end(*at)) ++at;
     return at;
@@ -37,6 +32,22 @@ char* skip_name(char* at) {
 
 bool is_letter(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+bool starts_switch(char ch, char before, bool behind_group) {
+    // The switch character never matches the NUL, so a scan never passes the end.
+    if (ch == '\0' || ch != switch_char) return false;
+    // A dash is a common name character on a system whose switch character
+    // is '-', so there one starts a switch only where a switch can stand
+    // apart from a name: after a blank, or right behind a group ('-a-b').
+    if (switch_char != '-') return true;
+    return is_blank(before) || behind_group;
+}
+
+bool switch_at(const char* line, const char* at) {
+    if (*at == '\0' || *at != switch_char) return false;
+    if (at == line) return true;
+    return starts_switch(at[0], at[-1], is_letter(at[-1]));
 }
 
 char* skip_switch(char* at) {
@@ -76,7 +87,7 @@ char* count_names(char* text, uint8_t* count) {
         // cuts its line at such a character before the count matters.
         if (p == last && is_stray_control(*p)) ++p;
         p = skip_blanks(p);
-        while (is_switch(*p)) p = skip_blanks(skip_switch(p));
+        while (switch_at(text, p)) p = skip_blanks(skip_switch(p));
         if (is_separator(*p)) p = skip_blanks(p + 1);
     }
     return last;
@@ -87,7 +98,7 @@ char* next_name(char* at, char* separator) {
     char* p = skip_blanks(end);
     // Switches behind the name, and the blanks before them, stay in its text
     // for the option parser.
-    while (is_switch(*p)) {
+    while (switch_at(at, p)) {
         end = skip_switch(p);
         p = skip_blanks(end);
     }

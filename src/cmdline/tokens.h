@@ -7,6 +7,13 @@
 // A to Z in either case: the letters a switch group is made of.
 [[nodiscard]] bool is_letter(char ch);
 void remove_blanks(char* text);
+// Whether `ch` starts a switch, given the character before it (a blank at the
+// start of a line) and whether that one ends a switch group. With '-' as the
+// switch character a dash inside a name is part of the name.
+[[nodiscard]] bool starts_switch(char ch, char before, bool behind_group);
+// Whether a switch starts at `at`, a position of `line` that the splitting
+// reached behind blanks or a switch (so a letter before it ends a group).
+[[nodiscard]] bool switch_at(const char* line, const char* at);
 // Steps over a switch at `at`: the switch character, then the letters of its
 // group, or the one character after it (none at the end of the text).
 char* skip_switch(char* at);

@@ -66,10 +66,13 @@ bool names_fit() {
     if (string_length(cs.dest_name) > NAME_LIMIT || !pattern_fits(cs.dest_name)) return false;
     if (w.sources_end <= w.scan) return true;
 
-    char copy[COMMAND_LINE_SIZE];
-    if (!string_copy_within(copy, COMMAND_LINE_SIZE, w.scan)) return false;
-    const char* end = copy + (w.sources_end - w.scan);
-    char* scan = copy;
+    // The copy keeps the character before the further sources, which decides
+    // how a dash at their start reads.
+    char copy[1 + COMMAND_LINE_SIZE];
+    copy[0] = w.scan[-1];
+    if (!string_copy_within(copy + 1, COMMAND_LINE_SIZE, w.scan)) return false;
+    const char* end = copy + 1 + (w.sources_end - w.scan);
+    char* scan = copy + 1;
     int16_t per_file = -1;  // asked of the system only when it matters
     OptionMask unused = 0;
     for (char* name = cut_source_name(&scan, end, &unused); name != nullptr;
@@ -100,9 +103,11 @@ char* cut_source_name(char** scan, const char* end, OptionMask* mask) {
     while (**scan == ',') ++*scan;
     if (*scan >= end || **scan == '\0') return nullptr;
     char* name = skip_blanks(*scan);
+    // The name's first character is read as it stands behind the one before.
+    const char before = name[-1];
     char separator = '\0';
     *scan = next_name(name, &separator);
-    parse_options(OPTIONS_LENIENT, mask, "ab", name);
+    parse_options(OPTIONS_LENIENT, mask, "ab", name, before);
     remove_blanks(name);
     return name;
 }
@@ -120,6 +125,7 @@ void copy_command(char* line) {
     char* at = skip_blanks(line);
     string_to_lower(at);
     end_at_control_character(at);
+    const char* const start = at;
 
     // Every switch letter is checked on a copy, so a bad one stops the
     // command before the line is changed.
@@ -133,7 +139,7 @@ void copy_command(char* line) {
 
     // /a and /b before the first name set the mode for all sources.
     at = skip_blanks(at);
-    while (*at == switch_char) {
+    while (switch_at(start, at)) {
         char* end = skip_switch(at);
         for (const char* letter = at + 1; letter < end; ++letter) {
             if (*letter == 'a') apply_source_modes(kOptAscii);
@@ -145,7 +151,9 @@ void copy_command(char* line) {
     cs.dest_name = count_names(at, &w.name_count);
     w.sources_end = cs.dest_name;
     cs.dest_options = 0;
-    if (w.name_count >= 2) parse_options(OPTIONS_LENIENT, &cs.dest_options, "ab", cs.dest_name);
+    if (w.name_count >= 2) {
+        parse_options(OPTIONS_LENIENT, &cs.dest_options, "ab", cs.dest_name, cs.dest_name[-1]);
+    }
     remove_blanks(cs.dest_name);
 
     cs.source_name = skip_blanks(at);
@@ -158,7 +166,8 @@ void copy_command(char* line) {
         console_printf("Invalid number of parameters\r\n");
         return;
     }
-    parse_options(OPTIONS_LENIENT, &w.source_options, "ab", cs.source_name);
+    parse_options(OPTIONS_LENIENT, &w.source_options, "ab", cs.source_name,
+                  cs.source_name == start ? ' ' : cs.source_name[-1]);
     apply_source_modes(w.source_options);
     remove_blanks(cs.source_name);
     if (is_device_name(cs.source_name) && cs.binary_mode == 0) cs.ascii_mode = 1;

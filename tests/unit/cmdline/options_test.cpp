@@ -37,6 +37,15 @@ TEST_F(CmdlineTest, LenientFindsSwitchesAndLeavesTheRest) {
         {'/', "ab", "x  /ab", "x     ", 3},
         {'-', "vszc", "-v /s", "   /s", 1},
         {'-', "vszc", "-v-", "  -", 1},
+        // With '-' a dash starts a switch only at the start, after a blank
+        // or a tab, or right behind a group; inside a name it is the name's.
+        {'-', "vszc", "my-notes.txt x-v", "my-notes.txt x-v", 0},
+        {'-', "vszc", "/home/jean-luc/a\t-v", "/home/jean-luc/a\t  ", 1},
+        {'-', "vszcab", "-a-v x", "     x", 0x11},
+        {'-', "vszc", "-v9-c x", "  9-c x", 1},
+        {'-', "vszc", "a+-v", "a+-v", 0},
+        {'-', "vszc", "--v", "--v", 0},
+        {'/', "vszc", "a+/v", "a+  ", 1},
     };
     for (const OptionCase& c : cases) {
         fresh_machine(c.sw);
@@ -47,6 +56,20 @@ TEST_F(CmdlineTest, LenientFindsSwitchesAndLeavesTheRest) {
             << sim::escaped(c.text) << " left " << sim::escaped(text.bytes());
         EXPECT_EQ(mask, c.mask) << sim::escaped(c.text);
         EXPECT_EQ(sim::console_output(), "");
+    }
+}
+
+TEST_F(CmdlineTest, TheTextsFirstDashReadsAsItStandsInItsLine) {
+    // A piece of a line starts where a name begins: a dash there is a switch
+    // behind a blank and part of the name behind a separator.
+    const std::pair<char, std::string> cases[] = {{' ', "   x"}, {'+', "-b x"}, {',', "-b x"}};
+    for (const auto& [before, left] : cases) {
+        fresh_machine('-');
+        Text text("-b x");
+        OptionMask mask = 0xFFFF;
+        parse_options(OPTIONS_LENIENT, &mask, "ab", text.get(), before);
+        EXPECT_EQ(text.bytes(), left) << "behind " << sim::escaped({before});
+        EXPECT_EQ(mask, before == ' ' ? 2 : 0);
     }
 }
 
@@ -78,6 +101,8 @@ TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
         {'/', "a.txt b.txt", 0, 0, ""},
         {'/', "x -q", 0, 0, ""},
         {'-', "x -q", -1, 0, "Invalid option:  `-q'"},
+        {'-', "/etc/os-release x-q", 0, 0, ""},
+        {'-', "-b-q", -1, 0x20, "Invalid option:  `-q'"},
     };
     for (const StrictCase& c : cases) {
         fresh_machine(c.sw);

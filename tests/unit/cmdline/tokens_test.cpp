@@ -60,6 +60,11 @@ TEST_F(CmdlineTest, CountNamesFindsTheCountAndTheLastName) {
         {'/', "a / b", 2, 4},
         {'-', "a -b c", 2, 5},
         {'-', "a /b c", 3, 5},
+        // A dash inside a name, or right behind a separator, is the name's.
+        {'-', "my-notes.txt out-dir/x", 2, 13},
+        {'-', "a-b -a-b c", 2, 9},
+        {'-', "a+-b", 2, 2},
+        {'-', "a -9-b", 2, 4},
         // The letters of a group belong to its switch; anything else after
         // the switch character is stepped over alone.
         {'/', "x+y /ab", 2, 2},
@@ -109,6 +114,8 @@ TEST_F(CmdlineTest, NextNameCutsOneNameWithItsSwitches) {
         {'/', "", '\0', 0, ""},
         {'-', "a -b c", ' ', 5, "a -b\0c"s},
         {'-', "a /b c", ' ', 2, "a\0/b c"s},
+        {'-', "a-b -a-b c", ' ', 9, "a-b -a-b\0c"s},
+        {'-', "a+-b", '+', 2, "a\0-b"s},
         {'/', "a /ab+c", '+', 6, "a /ab\0c"s},
         // A name that begins at a stray control character is empty and the
         // line ends there.
