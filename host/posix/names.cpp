@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "posix/files.h"
+#include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -262,9 +263,11 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, std::vector<std::string>* components,
                     std::string* last, const Drive** drive) {
-    r->device = hostshared::device_of(name);
+    std::string spelled = name;
+    restore_blanks(spelled.data(), spelled.size());
+    r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
-    *r = resolve_directory(name, components, last, drive);
+    *r = resolve_directory(spelled.c_str(), components, last, drive);
     return r->error == 0;
 }
 

@@ -26,6 +26,7 @@ constexpr uint16_t kDefaultRelease = 0x1460;
 
 uint8_t* above_stack_memory;
 uint8_t break_checking;
+bool blank_names;
 
 }  // namespace
 
@@ -63,6 +64,9 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
     // A cut tail could name another file than the one typed, or drop the
     // destination, so a command line that does not fit is refused whole; so
     // is a CR, which would end the tail early.
+    // With '/' the tail is the DOS one: the arguments joined, as typed.
+    const bool keep_blanks = host::get_switch_char() == '-';
+    blank_names = false;
     uint16_t length = 0;
     for (int i = 1; i < argc; ++i) {
         if (length == kTailCharacters) return "Command line too long\r\r\n";
@@ -70,13 +74,28 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
         for (const char* ch = argv[i]; *ch != '\0'; ++ch) {
             if (*ch == kReturn) return "Carriage return in command line\r\r\n";
             if (length == kTailCharacters) return "Command line too long\r\r\n";
-            psp[PSP_TAIL + length++] = static_cast<uint8_t>(*ch);
+            uint8_t byte = static_cast<uint8_t>(*ch);
+            if (byte == ' ' && keep_blanks) {
+                byte = kBlankInName;
+                blank_names = true;
+            }
+            psp[PSP_TAIL + length++] = byte;
         }
     }
     psp[PSP_TAIL_LENGTH] = static_cast<uint8_t>(length);
     // A tail of all 127 characters fills the PSP; its length ends it.
     if (length < kTailCharacters) psp[PSP_TAIL + length] = kReturn;
     return nullptr;
+}
+
+bool tail_holds_blank_names() {
+    return blank_names;
+}
+
+void restore_blanks(char* text, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (static_cast<uint8_t>(text[i]) == kBlankInName) text[i] = ' ';
+    }
 }
 
 }  // namespace posix

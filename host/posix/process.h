@@ -2,6 +2,7 @@
 // the arguments, and the segments the program is started with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,9 @@ constexpr uint16_t kDataSegment = 0x1800;
 
 // Fills the 256-byte PSP: the memory top as DOS leaves it for the largest
 // block, and the command tail, the arguments joined with single blanks behind
-// one leading blank. Returns null, or the message for a command line that
-// the tail cannot carry whole.
+// one leading blank. With '-' as the switch character a blank inside one
+// argument belongs to a name, so the tail carries it as kBlankInName. Returns
+// null, or the message for a command line that the tail cannot carry whole.
 const char* build_psp(int argc, char** argv, uint8_t* psp);
 
 // Standard input, output and error that the program was started without are
@@ -33,5 +35,15 @@ bool read_setting(const char* name, std::string* value);
 
 // The PSP the program runs with, which the host's PSP reads and writes reach.
 extern uint8_t process_psp[PSP_SIZE];
+
+// A byte no UTF-8 name holds: the program splits its tail at blanks, so a
+// blank that belongs to a name travels as this and is turned back where the
+// name reaches Linux or the screen.
+constexpr uint8_t kBlankInName = 0xFF;
+// Whether the tail carries such a blank; only then is the console's output
+// turned back, so every other byte it shows stays as the program wrote it.
+bool tail_holds_blank_names();
+// The blank in `text` put back in place of each kBlankInName.
+void restore_blanks(char* text, size_t count);
 
 }  // namespace posix

@@ -255,8 +255,9 @@ class CommandCases(CopyTestCase):
             self.skipTest("no user extended attributes here")
         for entry in case.setup:
             self.make(entry)
-        # The tail goes over as its bytes, a single argument.
-        result = self.run_copy(case.tail, stdin=case.input, env={"TZ": "UTC"})
+        # The tail goes over as its bytes, an argument between each two blanks,
+        # which the host joins back with one blank each.
+        result = self.run_copy(*case.tail.split(b" "), stdin=case.input, env={"TZ": "UTC"})
         self.assertOutput(result, case.output, 0)
 
         expected = {}

@@ -37,7 +37,9 @@ TEST(PosixProcess, TailIsTheArgumentsBehindOneBlankEach) {
     const std::string long_name(122, 'c');
     for (const Case& c : std::vector<Case>{{{}, ""},
                                            {{"a"}, " a"},
-                                           {{"-b", "a b", "", "c"}, " -b a b  c"},
+                                           {{"-b", "a b", "", "c"},
+                                            " -b a\xFF"
+                                            "b  c"},
                                            {{"a", "b", long_name}, " a b " + long_name}}) {
         Psp psp;
         ASSERT_EQ(build(c.args, &psp), nullptr) << c.tail;
