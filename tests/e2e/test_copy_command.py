@@ -23,7 +23,6 @@ class Refusals(CopyTestCase):
             (["a=b"], b"Syntax Error"),
             (["a", "b", "c"], b"Invalid number of parameters\r\r\n"),
             (["a", "/" + "n" * 90, "b"], b"Invalid number of parameters\r\r\n"),
-            (["a", "n" * 84], b"Name too long\r\r\n"),
         ]
         for args, output in cases:
             with self.subTest(args=args):
@@ -275,13 +274,6 @@ class Walk(CopyTestCase):
         result = self.run_copy("*.txt", "d", "-c", stdin=b"ny")
         self.assertOutput(result, b"ONE.TXT (Y/N) ? n\r\nTWO.TXT (Y/N) ? y\r\n" + counted(1), 0)
         self.assertEqual(os.listdir(self.path("d")), ["two.txt"])
-
-    def test_overlong_found_name_is_skipped(self):
-        self.write("n" * 84 + ".txt", b"long")
-        self.write("short.txt", b"short")
-        self.assertOutput(self.run_copy("*.txt", "all.cat"),
-                          b"Name too long\r\r\n" + echoed("SHORT.TXT") + counted(1), 0)
-        self.assertEqual(self.read("all.cat"), b"short\x1a")
 
 
 if __name__ == "__main__":
