@@ -70,8 +70,27 @@ def fits_8_3(path):
     return True
 
 
+def dash_in_a_name(tail):
+    """Whether a '-' of the tail is a name's own: one that starts no switch,
+    which only the '-' switch character of the Linux host has."""
+    group = False
+    for at, ch in enumerate(tail):
+        letter = chr(ch).isascii() and chr(ch).isalpha()
+        behind_group = group and at > 0 and chr(tail[at - 1]).isalpha()
+        if not letter:
+            group = False
+        if ch == ord("-"):
+            if at == 0 or tail[at - 1] in b" \t" or behind_group:
+                group = True
+            else:
+                return True
+    return False
+
+
 def not_hosted(case):
     """Why the emulator cannot host a case, or None."""
+    if dash_in_a_name(case.tail):
+        return "a dash inside a name: DOS has '/' as its switch character"
     entries = case.setup + case.after
     if any(e.read_only or e.hidden for e in entries):
         return "attributes: the emulator keeps no file attributes"
