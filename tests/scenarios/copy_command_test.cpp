@@ -233,6 +233,13 @@ std::string in_sub(int length) {
 std::string txt_name(int length) {
     return std::string(static_cast<size_t>(length) - 4, 'n') + ".txt";
 }
+// A command line from its pieces, appended in order: g++ 12 warns falsely
+// (-Wrestrict) on a literal put before a temporary string.
+std::string line_of(std::initializer_list<std::string> pieces) {
+    std::string line;
+    for (const std::string& piece : pieces) line += piece;
+    return line;
+}
 std::string run_of(int length, char letter) {
     return std::string(static_cast<size_t>(length), letter);
 }
@@ -263,13 +270,18 @@ const Limit kLimits[] = {
     // Source and destination names leave room for the "\*.*" a directory
     // gets.
     {"source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
-     [](int length) { return " " + in_sub(length) + " c"; },
+     [](int length) {
+         return line_of({" ", in_sub(length), " c"});
+     },
      [](const sim::Run& run, int, bool fits) {
          if (!fits) return expect_refused_early(run);
          expect_bytes(run.output, counted(1));
          expect_bytes(bytes_of("c:\\c"), "ff");
      }},
-    {"destination name", 83, nothing_more, [](int length) { return " a " + run_of(length, 'd'); },
+    {"destination name", 83, nothing_more,
+     [](int length) {
+         return line_of({" a ", run_of(length, 'd')});
+     },
      [](const sim::Run& run, int length, bool fits) {
          const std::string dest = "c:\\" + run_of(length, 'd');
          if (!fits) {
@@ -283,14 +295,18 @@ const Limit kLimits[] = {
     // A later source is measured as the walk will see it: its switch erased
     // and its blanks gone.
     {"further source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
-     [](int length) { return " a + " + in_sub(length) + " /b c"; },
+     [](int length) {
+         return line_of({" a + ", in_sub(length), " /b c"});
+     },
      [](const sim::Run& run, int length, bool fits) {
          if (!fits) return expect_refused_early(run);
          expect_bytes(run.output, echoed("A") + echoed_upper(in_sub(length)) + counted(1));
      }},
     // A password part travels with the name.
     {"password part", 11, nothing_more,
-     [](int length) { return " a;" + run_of(length - 1, 'p') + " c"; },
+     [](int length) {
+         return line_of({" a;", run_of(length - 1, 'p'), " c"});
+     },
      [](const sim::Run& run, int, bool fits) {
          if (!fits) return expect_refused_early(run);
          expect_bytes(run.output, counted(1));
@@ -298,7 +314,9 @@ const Limit kLimits[] = {
      }},
     // A destination pattern's last component must fit the pattern buffer.
     {"destination pattern", 13, nothing_more,
-     [](int length) { return " sub\\*.txt *." + run_of(length - 2, 'k'); },
+     [](int length) {
+         return line_of({" sub\\*.txt *.", run_of(length - 2, 'k')});
+     },
      [](const sim::Run& run, int length, bool fits) {
          if (!fits) return expect_refused_early(run);
          expect_bytes(run.output, echoed("SUB\\S.TXT") + counted(1));
@@ -307,7 +325,9 @@ const Limit kLimits[] = {
     // A further '+' source of a per-file copy is a pattern filled from each
     // destination.
     {"further source pattern", 13, nothing_more,
-     [](int length) { return " sub\\*.txt+*." + run_of(length - 2, 'k') + " *.all"; },
+     [](int length) {
+         return line_of({" sub\\*.txt+*.", run_of(length - 2, 'k'), " *.all"});
+     },
      [](const sim::Run& run, int length, bool fits) {
          if (!fits) return expect_refused_early(run);
          expect_bytes(run.output, echoed("SUB\\S.TXT") + echoed("S." + run_of(length - 2, 'K')) +
