@@ -5,10 +5,14 @@
 #include "posix/console.h"
 #include "posix/process.h"
 #include "posix/signals.h"
+#include "posix/usage.h"
 #include "sys/host.h"
 #include "util/strings.h"
 
 int main(int argc, char** argv) {
+    // With '/' as the switch character the command line is the system's
+    // alone, so "--help" there is a name like any other.
+    if (host::get_switch_char() == '-' && posix::answer_convention(argc, argv)) return 0;
     posix::reserve_standard_handles();
     posix::install_process_signals();
     if (const char* refusal = posix::build_psp(argc, argv, posix::process_psp)) {

@@ -1,0 +1,65 @@
+// What a Linux user asks a command before using it: --help and --version.
+#include "posix/usage.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#ifndef COPY_VERSION
+#error "COPY_VERSION names the project's version"
+#endif
+
+namespace posix {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: copy [switches] source [destination]\n"
+    "       copy [switches] source1+source2... [destination]\n"
+    "       copy file+,,\n"
+    "       copy                 (commands typed at the \"Copy:- \" prompt)\n"
+    "Copy files, wildcard sets and directories; join sources with '+'.\n"
+    "\n"
+    "Switches:\n"
+    "  -v    verify every write\n"
+    "  -s    include hidden and system files in wildcard searches\n"
+    "  -z    clear bit 7 of every byte copied\n"
+    "  -c    ask before each file\n"
+    "  -a    ASCII mode: a source ends at its first Ctrl-Z (0x1A)\n"
+    "  -b    binary mode\n"
+    "\n"
+    "Settings (environment):\n"
+    "  VELTRIX_DRIVES=a=/mnt/floppy,d=/srv/data   further drive letters\n"
+    "  VELTRIX_PRN=FILE, VELTRIX_AUX=FILE         where prn and aux go\n"
+    "  VELTRIX_SWITCHAR=/                         '/' switches, '\\' paths\n"
+    "  VELTRIX_RELEASE=0x1460                     the system release told\n"
+    "\n"
+    "See copy(1): man copy\n";
+
+constexpr char kVersion[] = "copy (Veltrix) " COPY_VERSION "\n";
+
+void say(const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t put = ::write(STDOUT_FILENO, text, left);
+        if (put <= 0) return;
+        text += put;
+        left -= static_cast<size_t>(put);
+    }
+}
+
+}  // namespace
+
+bool answer_convention(int argc, char** argv) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        say(kUsage);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        say(kVersion);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace posix
