@@ -13,8 +13,8 @@
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
 #include "cmdline/tokens.h"
-#include "loop/copy_main.h"
 #include "sim/sim.h"
+#include "sys/settings.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // and the break interrupt.
 #include "dos/int21.h"
 #include "frame/startup.h"
+#include "loop/copy_main.h"
 #include "sys/host.h"
 
 // The loader enters with DS and ES at the PSP and CS at the code. The data
@@ -82,7 +83,7 @@ uint16_t psp_segment;
 
 void dos_start(uint16_t psp_segment, uint16_t data_segment) {
     dos::psp_segment = psp_segment;
-    program_entry(psp_segment, data_segment);
+    program_entry(psp_segment, data_segment, copy_main);
 }
 
 namespace host {

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "frame/startup.h"
+#include "loop/copy_main.h"
 #include "posix/console.h"
 #include "posix/process.h"
 #include "posix/signals.h"
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
         posix::console_write(refusal, string_length(refusal));
         host::exit(255);
     }
-    program_entry(posix::kPspSegment, posix::kDataSegment);
+    program_entry(posix::kPspSegment, posix::kDataSegment, copy_main);
 }

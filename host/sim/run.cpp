@@ -26,7 +26,7 @@ void (*routine_to_run)() = nullptr;
 // The frame of a routine run as a command: it stays active while the routine
 // runs, so the resume point recorded in it is valid.
 void routine_frame() {
-    clear_program_data();
+    reset_program();
     set_startup_record();
     machine.break_handler = break_handler;
     initialise_program();
@@ -56,7 +56,7 @@ Run run(const std::string& tail) {
     machine.left_open = 0;
     std::jmp_buf point;
     exit_point = &point;
-    if (setjmp(point) == 0) program_entry(kPspSegment, kDataSegment);
+    if (setjmp(point) == 0) program_entry(kPspSegment, kDataSegment, copy_main);
     exit_point = nullptr;
     return Run{machine.console_output.substr(output_start), exit_code};
 }
@@ -75,7 +75,7 @@ Run run_routine(void (*routine)()) {
 
 void enter_program() {
     machine.left_open = 0;
-    clear_program_data();
+    reset_program();
     set_startup_record();
     machine.break_handler = break_handler;
     initialise_program();

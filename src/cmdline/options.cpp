@@ -4,7 +4,7 @@
 
 #include "cmdline/tokens.h"
 #include "console/console.h"
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 
 namespace {
 

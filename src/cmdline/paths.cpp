@@ -2,11 +2,15 @@
 // at initialisation.
 #include "cmdline/paths.h"
 
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 #include "sys/sys.h"
 #include "util/strings.h"
 
 uint16_t device_index;
+
+void reset_paths() {
+    device_index = 0;
+}
 
 namespace {
 

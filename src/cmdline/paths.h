@@ -9,6 +9,8 @@
 // Which reserved device the last successful is_device_name matched, as a
 // DeviceIndex.
 extern uint16_t device_index;
+// Path names keep nothing but device_index between commands; zero at start.
+void reset_paths();
 
 constexpr char PASSWORD_SEPARATOR = ';';
 

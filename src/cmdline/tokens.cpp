@@ -1,7 +1,7 @@
 // Splitting a command into names, separators and the switches behind names.
 #include "cmdline/tokens.h"
 
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 
 namespace {
 

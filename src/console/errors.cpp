@@ -3,7 +3,7 @@
 #include "console/errors.h"
 
 #include "console/console.h"
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 #include "util/strings.h"
 
 namespace {

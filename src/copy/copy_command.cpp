@@ -8,7 +8,7 @@
 #include "console/errors.h"
 #include "copy/copy_state.h"
 #include "copy/walk.h"
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 #include "util/strings.h"
 
 CommandStorage command_storage;

@@ -35,6 +35,8 @@ struct CopyState {
     uint16_t dest_appended;
 };
 extern CopyState copy_state;
+// Zero, as at start.
+void reset_copy_state();
 
 // Bits of command_options ("vszc") and of the "ab" masks.
 enum CommandOption : OptionMask {

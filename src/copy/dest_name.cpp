@@ -3,7 +3,7 @@
 
 #include "cmdline/paths.h"
 #include "copy/copy_command.h"
-#include "loop/copy_main.h"
+#include "sys/settings.h"
 #include "util/strings.h"
 
 namespace {

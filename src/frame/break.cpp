@@ -7,8 +7,8 @@
 
 ResumeContext resume_point;
 
-void poll_break() {
-    host::deliver_pending_break();
+void reset_break() {
+    resume_point = ResumeContext{};
 }
 
 void install_break_handler() {

@@ -5,10 +5,8 @@
 
 // The resume point of the command loop; the only use of resume_context.
 extern ResumeContext resume_point;
-
-// Called by every system service: a break the host has recorded enters
-// break_handler now.
-void poll_break();
+// Nothing recorded, as at start.
+void reset_break();
 
 // Sets the break vector to break_handler.
 void install_break_handler();

@@ -2,7 +2,6 @@
 #include "frame/startup.h"
 
 #include "frame/break.h"
-#include "loop/copy_main.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 
@@ -13,7 +12,7 @@ char tail_buffer[TAIL_BUFFER_SIZE];
 uint8_t* grown_memory;
 }  // namespace
 
-void program_entry(uint16_t psp_segment, uint16_t data_segment) {
+void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main) {
     startup_record.psp_segment = psp_segment;
     install_break_handler();
 
@@ -34,8 +33,8 @@ void program_entry(uint16_t psp_segment, uint16_t data_segment) {
     }
     grown_memory = nullptr;
 
-    clear_program_data();
-    copy_main(fetch_command_tail());
+    reset_break();
+    main(fetch_command_tail());
     sys_exit(0);
 }
 
@@ -61,7 +60,7 @@ void grow_transfer_buffer(uint16_t* offset, uint16_t* size) {
                            startup_record.resident_paragraphs, &memory);
     // A break that arrived during the call is taken as the system services
     // take one.
-    poll_break();
+    host::deliver_pending_break();
     if (answer.error != 0 || memory == nullptr) return;
     grown_memory = memory;
     *size = static_cast<uint16_t>(
@@ -76,7 +75,7 @@ void shrink_transfer_buffer() {
     grown_memory = nullptr;
     // The end of a command from the tail follows, so a break that arrived
     // during the call is taken now or never.
-    poll_break();
+    host::deliver_pending_break();
 }
 
 uint8_t* transfer_buffer_at(uint16_t offset) {

@@ -25,10 +25,15 @@ constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
 constexpr uint16_t TAIL_BUFFER_SIZE = 128;
 
+// The program proper, called with the command tail once the frame is set up;
+// it ends the process itself.
+using ProgramMain = void (*)(char* tail);
+
 // Where the host starts the program, on the program's own stack, with the
 // PSP segment and the data segment base; the PSP itself is reached through
-// the host. Ends the process.
-[[noreturn]] void program_entry(uint16_t psp_segment, uint16_t data_segment);
+// the host. The frame knows nothing above it, so it is handed `main`. Ends
+// the process.
+[[noreturn]] void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main);
 
 // The command tail from the PSP as a NUL-terminated string of at most 127
 // characters, cut before its first carriage return.
@@ -38,10 +43,6 @@ char* fetch_command_tail();
 // 5,440, or *size 0 (and *offset untouched) when the system refuses.
 void grow_transfer_buffer(uint16_t* offset, uint16_t* size);
 void shrink_transfer_buffer();
-
-// Loading's state of the program's globals: initialised data at its image
-// values, zeroed data cleared.
-void clear_program_data();
 
 // The memory of the grown block at a data-segment offset of the transfer
 // buffer; null while the block is not grown.

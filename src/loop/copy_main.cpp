@@ -1,16 +1,16 @@
 // The command loop: the one-shot tail or the interactive "Copy:- " prompt.
 #include "loop/copy_main.h"
 
+#include "cmdline/paths.h"
 #include "cmdline/tokens.h"
 #include "console/console.h"
 #include "copy/copy_command.h"
+#include "copy/copy_state.h"
 #include "frame/break.h"
+#include "sys/settings.h"
 #include "sys/sys.h"
 #include "util/strings.h"
 
-char switch_char = '/';
-char path_separator[2] = {'\\', '\0'};
-int16_t current_drive;
 uint8_t line_buffer[LINE_BUFFER_SIZE];
 
 namespace {
@@ -18,7 +18,15 @@ constexpr uint16_t LOWEST_RELEASE = 0x1460;
 constexpr uint16_t LINE_TEXT = 2;
 }  // namespace
 
+void reset_program() {
+    reset_settings();
+    reset_paths();
+    reset_copy_state();
+    reset_break();
+}
+
 void copy_main(char* tail) {
+    reset_program();
     line_buffer[0] = LINE_CAPACITY;
     line_buffer[1] = 0;
     initialise_program();

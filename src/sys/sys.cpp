@@ -1,7 +1,6 @@
 // The system services over the linked host, with the DOS result conventions.
 #include "sys/sys.h"
 
-#include "frame/break.h"
 #include "sys/host.h"
 
 namespace {
@@ -10,9 +9,9 @@ namespace {
 // made, or one that arrived while the call waited.
 template <typename Call>
 auto with_break_check(Call call) {
-    poll_break();
+    host::deliver_pending_break();
     auto result = call();
-    poll_break();
+    host::deliver_pending_break();
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "loop/copy_main.h"
 #include "scenario.h"
+#include "sys/settings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cmdline/paths.h"
-#include "loop/copy_main.h"
 #include "sim/sim.h"
+#include "sys/settings.h"
 
 // A text in a heap block of exactly its length, its NUL and `room` bytes, so
 // the sanitizer catches any read or write beyond that.

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "loop/copy_main.h"
 #include "sim/sim.h"
+#include "sys/settings.h"
 
 class ConsoleFixture : public ::testing::Test {
   protected:

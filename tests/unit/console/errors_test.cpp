@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console_fixture.h"
-#include "loop/copy_main.h"
 #include "sim/sim.h"
+#include "sys/settings.h"
 #include "util/strings.h"
 
 namespace {

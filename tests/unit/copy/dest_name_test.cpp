@@ -8,8 +8,8 @@
 #include <string>
 
 #include "copy/copy_command.h"
-#include "loop/copy_main.h"
 #include "sim/sim.h"
+#include "sys/settings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "copy/copy_state.h"
 #include "copy/transfer.h"
 #include "engine_fixture.h"
-#include "loop/copy_main.h"
 #include "sim/sim.h"
 #include "sys/dos.h"
+#include "sys/settings.h"
 
 namespace {
 
