@@ -1,0 +1,28 @@
+# The program's folders form layers, from the command loop down to the
+# system services and the string routines: a file may include its own
+# folder and any folder below it, never one above. An include that goes up
+# would let two subsystems include each other in a circle.
+set(layers loop copy cmdline console frame sys util)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
+set(failed "")
+foreach(source ${sources})
+  file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
+  string(REGEX REPLACE "/.*" "" folder ${relative})
+  list(FIND layers ${folder} rank)
+  if(rank EQUAL -1)
+    list(APPEND failed "src/${relative}: the folder ${folder} has no place in the layers")
+    continue()
+  endif()
+  file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target ${line})
+    list(FIND layers ${target} target_rank)
+    if(target_rank EQUAL -1 OR target_rank LESS rank)
+      list(APPEND failed "src/${relative} includes ${target}/, which lies above ${folder}/")
+    endif()
+  endforeach()
+endforeach()
+if(failed)
+  list(JOIN failed "\n" report)
+  message(FATAL_ERROR "includes that go up:\n${report}")
+endif()
