@@ -13,6 +13,7 @@
 #include "posix/console.h"
 #include "posix/files.h"
 #include "posix/process.h"
+#include "posix/progress.h"
 #include "posix/signals.h"
 #include "sys/host.h"
 
@@ -362,6 +363,7 @@ Answer close(uint16_t handle) {
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    posix::progress_close(handle);
     if (entry->device == Device::none) {
         // The date is given last, so no write of this handle can renew it.
         time_t when = 0;
@@ -409,11 +411,13 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
         if (got == 0) break;
         done = static_cast<uint16_t>(done + got);
     }
+    posix::progress_read(handle, entry->fd, entry->path, done);
     return {done, 0};
 }
 
 Answer write(uint16_t handle, const void* buffer, uint16_t count) {
     if (handle < posix::kConsoleHandles) {
+        posix::progress_erase();
         if (!posix::tail_holds_blank_names()) return {posix::console_write(buffer, count), 0};
         // An echoed or confirmed name shows its blanks as the user typed them.
         const char* bytes = static_cast<const char*>(buffer);
@@ -431,6 +435,13 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     if (entry->access == Access::read) return posix::refuse(kAccessDenied);
+    // Data for the screen goes on a line of its own; any other write may
+    // redraw the line.
+    if (entry->device == Device::con) {
+        posix::progress_erase();
+    } else {
+        posix::progress_tick();
+    }
     if (entry->device != Device::none) {
         const int32_t put = posix::device_write(entry->device, entry->fd, buffer, count);
         if (put < 0) return posix::refuse(static_cast<uint8_t>(-put));

@@ -11,6 +11,7 @@
 
 #include "frame/startup.h"
 #include "posix/console.h"
+#include "posix/progress.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
 
@@ -165,6 +166,7 @@ void set_break_checking(uint8_t on) {
 }
 
 void exit(uint8_t code) {
+    posix::progress_erase();
     posix::terminal_leave();
     _exit(code);
 }

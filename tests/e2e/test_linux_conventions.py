@@ -3,9 +3,13 @@ status a script can test, and progress on long work."""
 
 import os
 import re
+import subprocess
+import threading
+import time
 import unittest
 
-from harness import CopyTestCase
+from harness import BINARY, CopyTestCase, counted
+from pty_session import PtySession
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -23,7 +27,7 @@ class HelpAndVersion(CopyTestCase):
         self.assertTrue(result.stdout.startswith(b"Usage: copy [switches] source [destination]\n"))
         self.assertTrue(result.stdout.endswith(b"See copy(1): man copy\n"))
         for word in [b"-v ", b"-s ", b"-z ", b"-c ", b"-a ", b"-b ", b"VELTRIX_DRIVES",
-                     b"VELTRIX_SWITCHAR"]:
+                     b"VELTRIX_SWITCHAR", b"VELTRIX_PROGRESS"]:
             self.assertIn(word, result.stdout)
         self.assertNotIn(b"\r", result.stdout)
 
@@ -38,6 +42,91 @@ class HelpAndVersion(CopyTestCase):
                 result = self.run_copy(*args, env=env)
                 self.assertNotIn(b"Usage", result.stdout)
                 self.assertNotIn(b"Veltrix", result.stdout)
+
+
+def rendered(data):
+    """What a terminal shows after these bytes: lines of text, as written
+    over by carriage returns and cleared by erase-to-end-of-line."""
+    lines, row, col = [[]], 0, 0
+    at = 0
+    while at < len(data):
+        if data.startswith(b"\x1b[K", at):
+            del lines[row][col:]
+            at += 3
+            continue
+        ch = data[at:at + 1]
+        at += 1
+        if ch == b"\r":
+            col = 0
+        elif ch == b"\n":
+            row += 1
+            if row == len(lines):
+                lines.append([])
+        else:
+            line = lines[row]
+            line.extend([b" "] * (col - len(line)))
+            if col < len(line):
+                line[col] = ch
+            else:
+                line.append(ch)
+            col += 1
+    return [b"".join(line) for line in lines]
+
+
+class Progress(CopyTestCase):
+    """A copy held up by a printer that drains slowly takes about two
+    seconds; the progress line shows on the terminal's standard error
+    meanwhile and is gone afterwards."""
+
+    SIZE = 600 * 1024
+
+    def slow_printer(self):
+        fifo = self.path("printer")
+        os.mkfifo(fifo)
+        got = []
+
+        def drain():
+            with open(fifo, "rb") as f:
+                while True:
+                    chunk = f.read(32 * 1024)
+                    if not chunk:
+                        return
+                    got.append(len(chunk))
+                    time.sleep(0.1)
+
+        reader = threading.Thread(target=drain)
+        reader.start()
+        self.addCleanup(reader.join, 30)
+        self.write("big.dat", b"x" * self.SIZE)
+        return {"VELTRIX_PRN": fifo}, reader, got
+
+    def copy_in_terminal(self, extra_env=None):
+        env, reader, got = self.slow_printer()
+        env.update(extra_env or {})
+        session = PtySession("-b", "big.dat", "prn", cwd=self.dir, env=env)
+        self.addCleanup(session.close)
+        code = session.finish(timeout=60)
+        reader.join(30)
+        self.assertEqual(sum(got), self.SIZE)
+        return code, session.screen
+
+    def test_drawn_while_it_runs_and_gone_afterwards(self):
+        code, screen = self.copy_in_terminal()
+        self.assertEqual(code, 0)
+        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KB  [0-9]+%  [0-9.]+ [KM]?B/s\x1b\[K")
+        self.assertEqual(rendered(screen), rendered(counted(1)))
+
+    def test_none_when_turned_off(self):
+        code, screen = self.copy_in_terminal({"VELTRIX_PROGRESS": "0"})
+        self.assertEqual((code, screen), (0, counted(1)))
+
+    def test_none_when_standard_error_is_no_terminal(self):
+        env, _, _ = self.slow_printer()
+        full = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        full.update(env)
+        proc = subprocess.run([BINARY, "-b", "big.dat", "prn"], cwd=self.dir, env=full,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, counted(1), b""))
 
 
 if __name__ == "__main__":
