@@ -1,72 +1,333 @@
 #!/usr/bin/env python3
-"""Benchmarks of the built copy binary, run on demand (never as tests).
+"""Benchmarks of the built copy binary against the Linux tools a user would
+pick instead, run on demand (never as tests).
 
-  python3 bench/run.py [--binary build/default/copy] [--files 20000] [--megabytes 256]
+  python3 bench/run.py [--binary build/default/copy] [--rounds 5] [--quick]
+                       [--only small,big,...]
 
-many_files: a wildcard copy of N small files with mixed-case names into a
-directory; its time must grow linearly with N (it is printed for N/4, N/2 and
-N so that a quadratic scan shows at a glance).
-big_file: one large file copied in binary mode, in megabytes per second.
+Each target is measured as a ratio, copy's median time over the peer's, in one
+interleaved run (copy, peer, copy, peer, ...) on a warm page cache, so that a
+machine busy with other work slows both alike. One line per target gives the
+ratio, the bound and whether it holds. --quick uses smaller sizes.
 """
 
 import argparse
+import glob
 import os
 import shutil
+import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
+MIB = 1 << 20
+results = []
 
-def run(binary, args, cwd):
+
+def spawn(argv, cwd, shell=False):
+    """Runs a command; returns (seconds, peak resident KiB)."""
     start = time.perf_counter()
-    proc = subprocess.run([binary, *args], cwd=cwd, stdout=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
-        raise SystemExit("copy %s exited %d" % (" ".join(args), proc.returncode))
-    return elapsed
+        raise SystemExit("%s exited %d" % (argv if shell else " ".join(argv), proc.returncode))
+    return elapsed, usage.ru_maxrss
 
 
-def many_files(binary, count):
-    work = tempfile.mkdtemp(prefix="copy-bench-")
-    try:
-        src = os.path.join(work, "src")
+def interleaved(rounds, mine, peer, reset=None):
+    """Median seconds of two zero-argument runners measured in turn."""
+    a, b = [], []
+    for _ in range(rounds):
+        for runner, times in ((mine, a), (peer, b)):
+            if reset:
+                reset()
+            times.append(runner())
+    return statistics.median(a), statistics.median(b)
+
+
+def report(name, ratio, bound, detail=""):
+    holds = ratio <= bound
+    results.append(holds)
+    print("%-44s %6.2f  <= %-5.2f %-4s %s" % (name, ratio, bound, "ok" if holds else "FAIL", detail))
+    sys.stdout.flush()
+
+
+def write_file(path, size, byte=None):
+    chunk = os.urandom(MIB) if byte is None else bytes([byte]) * MIB
+    if byte is None:
+        # Random bytes hold 0x1A; ASCII-mode runs want a file without one.
+        chunk = chunk.replace(b"\x1a", b"\x1b")
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            f.write(chunk[: min(left, MIB)])
+            left -= MIB
+
+
+def rel(path):
+    """The program reads a '-' inside a name as a switch: names go relative."""
+    return os.path.basename(path)
+
+
+def expect_files(path, count):
+    found = len(os.listdir(path))
+    if found != count:
+        raise SystemExit("%s holds %d files, not %d" % (path, found, count))
+
+
+def expect_size(path, size):
+    if os.path.getsize(path) != size:
+        raise SystemExit("%s holds %d bytes, not %d" % (path, os.path.getsize(path), size))
+
+
+def fresh_dir(path):
+    shutil.rmtree(path, True)
+    os.makedirs(path)
+
+
+def small_files(binary, work, count, rounds):
+    """N files of 4 KiB, mixed-case names, by wildcard against cp -p."""
+    src = os.path.join(work, "small%d" % count)
+    os.makedirs(src)
+    body = b"x" * 4096
+    for i in range(count):
+        name = ("File%05d.Txt" if i % 2 else "file%05d.txt") % i
+        with open(os.path.join(src, name), "wb") as f:
+            f.write(body)
+    dst = os.path.join(work, "out")
+    names = sorted(glob.glob(os.path.join(src, "*")))
+    mine, peer = interleaved(
+        rounds,
+        lambda: spawn([binary, rel(src) + "/*.*", rel(dst)], work)[0],
+        lambda: spawn(["cp", "-p", *names, dst], work)[0],
+        reset=lambda: fresh_dir(dst),
+    )
+    expect_files(dst, count)
+    shutil.rmtree(src, True)
+    return mine, peer
+
+
+def small_dirs(binary, work, dirs, each, rounds):
+    """`dirs` directories of `each` files, one command per directory."""
+    tree = os.path.join(work, "tree")
+    body = b"y" * 4096
+    lists = []
+    for d in range(dirs):
+        src = os.path.join(tree, "d%d" % d)
         os.makedirs(src)
-        os.makedirs(os.path.join(work, "dst"))
-        for i in range(count):
-            name = ("File%05d.Txt" if i % 2 else "file%05d.txt") % i
-            with open(os.path.join(src, name), "wb") as f:
-                f.write(b"x" * 64)
-        return run(binary, ["src/*.*", "dst"], work)
-    finally:
-        shutil.rmtree(work, True)
+        for i in range(each):
+            with open(os.path.join(src, "Name%05d.Dat" % i), "wb") as f:
+                f.write(body)
+        lists.append(sorted(glob.glob(os.path.join(src, "*"))))
+    out = os.path.join(work, "outs")
+
+    def reset():
+        shutil.rmtree(out, True)
+        for d in range(dirs):
+            os.makedirs(os.path.join(out, "o%d" % d))
+
+    def mine():
+        return sum(
+            spawn([binary, "tree/d%d/*.*" % d, "outs/o%d" % d], work)[0]
+            for d in range(dirs))
+
+    def peer():
+        return sum(spawn(["cp", "-p", *lists[d], os.path.join(out, "o%d" % d)], work)[0] for d in range(dirs))
+
+    result = interleaved(rounds, mine, peer, reset)
+    expect_files(os.path.join(out, "o0"), each)
+    shutil.rmtree(tree, True)
+    shutil.rmtree(out, True)
+    return result
 
 
-def big_file(binary, megabytes):
-    work = tempfile.mkdtemp(prefix="copy-bench-")
+def bench_small(binary, work, args):
+    n = args.files
+    mine, peer = small_files(binary, work, n, args.rounds)
+    report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.0,
+           "(%.0f us/file vs %.0f)" % (mine / n * 1e6, peer / n * 1e6))
+    half, _ = small_files(binary, work, n // 2, args.rounds)
+    report("small: %d files over %d (linear)" % (n, n // 2), mine / half, 2.1)
+    d_mine, d_peer = small_dirs(binary, work, 10, n // 10, args.rounds)
+    report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.0)
+
+
+def bench_big(binary, work, args):
+    sizes = [args.big_mib]
+    if args.huge_mib:
+        sizes.append(args.huge_mib)
+    for mib in sizes:
+        src = os.path.join(work, "big")
+        write_file(src, mib * MIB)
+        out = os.path.join(work, "big.out")
+        mine, peer = interleaved(
+            args.rounds,
+            lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
+            lambda: spawn(["cp", src, out], work)[0],
+            reset=lambda: os.path.exists(out) and os.unlink(out),
+        )
+        expect_size(out, mib * MIB)
+        report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05)
+        os.unlink(src)
+        os.path.exists(out) and os.unlink(out)
+
+    parts = [os.path.join(work, p) for p in "abc"]
+    for p in parts:
+        write_file(p, args.part_mib * MIB)
+    out = os.path.join(work, "joined")
+    mine, peer = interleaved(
+        args.rounds,
+        lambda: spawn([binary, "-b", "a+b+c", rel(out)], work)[0],
+        lambda: spawn("cat a b c > %s" % out, work, shell=True)[0],
+        reset=lambda: os.path.exists(out) and os.unlink(out),
+    )
+    expect_size(out, 3 * args.part_mib * MIB)
+    report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05)
+    for p in parts + [out]:
+        os.unlink(p)
+
+
+def bench_ascii(binary, work, args):
+    src = os.path.join(work, "text")
+    write_file(src, args.big_mib * MIB)
+    out = os.path.join(work, "text.out")
+    mine, peer = interleaved(
+        args.rounds,
+        lambda: spawn([binary, "-a", rel(src), rel(out)], work)[0],
+        lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
+        reset=lambda: os.path.exists(out) and os.unlink(out),
+    )
+    expect_size(out, args.big_mib * MIB)
+    report("ascii: %d MiB -a vs -b" % args.big_mib, mine / peer, 1.1)
+    os.unlink(src)
+    os.path.exists(out) and os.unlink(out)
+
+
+def drop_from_cache(path):
+    fd = os.open(path, os.O_RDONLY)
     try:
-        with open(os.path.join(work, "big"), "wb") as f:
-            chunk = os.urandom(1 << 20)
-            for _ in range(megabytes):
-                f.write(chunk)
-        elapsed = run(binary, ["-b", "big", "big.out"], work)
-        return megabytes / elapsed
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
     finally:
-        shutil.rmtree(work, True)
+        os.close(fd)
+
+
+def bench_verify(binary, work, args):
+    src = os.path.join(work, "v")
+    write_file(src, args.verify_mib * MIB)
+    out = os.path.join(work, "v.out")
+
+    def peer():
+        t = spawn(["cp", src, out], work)[0]
+        t += spawn(["sync"], work)[0]
+        start = time.perf_counter()
+        drop_from_cache(out)
+        t += time.perf_counter() - start
+        return t + spawn(["cmp", src, out], work)[0]
+
+    mine, peer_time = interleaved(
+        args.rounds,
+        lambda: spawn([binary, "-b", "-v", rel(src), rel(out)], work)[0],
+        peer,
+        reset=lambda: os.path.exists(out) and os.unlink(out),
+    )
+    expect_size(out, args.verify_mib * MIB)
+    report("verify: %d MiB -b -v vs cp+sync+cmp" % args.verify_mib, mine / peer_time, 1.3)
+    os.unlink(src)
+    os.path.exists(out) and os.unlink(out)
+
+
+def bench_startup(binary, work, args):
+    src = os.path.join(work, "tiny")
+    with open(src, "wb") as f:
+        f.write(b"tiny\n")
+    out = os.path.join(work, "tiny.out")
+    runs = args.startup_runs
+
+    def many(argv):
+        return lambda: sum(spawn(argv, work)[0] for _ in range(runs))
+
+    mine, peer = interleaved(args.rounds, many([binary, rel(src), rel(out)]), many(["cp", src, out]))
+    report("start-up: copy a b x%d vs cp" % runs, mine / peer, 1.0,
+           "(%.2f ms vs %.2f)" % (mine / runs * 1e3, peer / runs * 1e3))
+
+
+def bench_memory(binary, work, args):
+    n = args.memory_files
+    src = os.path.join(work, "many")
+    os.makedirs(src)
+    for i in range(n):
+        with open(os.path.join(src, "M%05d.bin" % i), "wb") as f:
+            f.write(b"m" * 64)
+    dst = os.path.join(work, "many.out")
+    fresh_dir(dst)
+    _, mine = spawn([binary, rel(src) + "/*.*", rel(dst)], work)
+    fresh_dir(dst)
+    _, peer = spawn(["cp", "-p", *sorted(glob.glob(src + "/*")), dst], work)
+    report("memory: peak KiB at %d files vs cp -p" % n, mine / peer, 1.0, "(%d KiB vs %d)" % (mine, peer))
+    report("memory: peak at %d files under 4 MiB" % n, mine / 4096, 1.0, "(%d KiB)" % mine)
+    half = n // 2
+    for i in range(half, n):
+        os.unlink(os.path.join(src, "M%05d.bin" % i))
+    fresh_dir(dst)
+    _, mine_half = spawn([binary, rel(src) + "/*.*", rel(dst)], work)
+    # What the listing of the directory itself takes is allowed; beyond that
+    # nothing may grow with the count.
+    per_file = (mine - mine_half) * 1024 / (n - half)
+    print("%-44s %6.0f bytes a file beyond %d files" % ("memory: growth", per_file, half))
+    shutil.rmtree(src, True)
+    shutil.rmtree(dst, True)
+    big = os.path.join(work, "mbig")
+    write_file(big, args.big_mib * MIB)
+    _, mine_big = spawn([binary, "-b", rel(big), rel(big) + ".out"], work)
+    report("memory: peak copying %d MiB under 4 MiB" % args.big_mib, mine_big / 4096, 1.0, "(%d KiB)" % mine_big)
+    os.unlink(big)
+    os.unlink(big + ".out")
+
+
+BENCHES = {
+    "small": bench_small,
+    "big": bench_big,
+    "ascii": bench_ascii,
+    "verify": bench_verify,
+    "startup": bench_startup,
+    "memory": bench_memory,
+}
 
 
 def main():
-    parser = argparse.ArgumentParser()
     here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
     parser.add_argument("--binary", default=os.path.join(here, "..", "build", "default", "copy"))
-    parser.add_argument("--files", type=int, default=20000)
-    parser.add_argument("--megabytes", type=int, default=256)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--quick", action="store_true", help="smaller sizes, for a first look")
+    parser.add_argument("--only", default=",".join(BENCHES), help="comma-separated: " + ",".join(BENCHES))
+    parser.add_argument("--dir", default=None, help="where to make the files (an ext4 directory)")
     args = parser.parse_args()
+    quick = args.quick
+    args.files = 4000 if quick else 20000
+    args.big_mib = 256 if quick else 1024
+    args.huge_mib = 0 if quick else 4096
+    args.part_mib = 100 if quick else 300
+    args.verify_mib = 128 if quick else 1024
+    args.startup_runs = 50 if quick else 200
+    args.memory_files = 8000 if quick else 40000
     binary = os.path.abspath(args.binary)
-    for n in (args.files // 4, args.files // 2, args.files):
-        seconds = many_files(binary, n)
-        print("many_files %6d files: %7.2f s  (%6.1f us per file)" % (n, seconds, seconds / n * 1e6))
-    print("big_file %d MB: %.0f MB/s" % (args.megabytes, big_file(binary, args.megabytes)))
+    if not os.access(binary, os.X_OK):
+        raise SystemExit("no binary at %s: build the default preset first" % binary)
+    print("%-44s %6s  %-8s %s" % ("target", "ratio", "bound", "holds"))
+    for name in args.only.split(","):
+        work = tempfile.mkdtemp(prefix="copybench_", dir=args.dir)
+        try:
+            BENCHES[name](binary, work, args)
+        finally:
+            shutil.rmtree(work, True)
+    print("%d of %d targets hold" % (sum(results), len(results)))
+    return 0 if all(results) else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
