@@ -2,6 +2,8 @@
 // destinations created, reopened, appended to and finished.
 #include "copy/transfer.h"
 
+#include <stddef.h>
+
 #include "cmdline/paths.h"
 #include "console/console.h"
 #include "console/errors.h"
@@ -17,6 +19,13 @@ CopyState& cs = copy_state;
 constexpr uint8_t STRIP_MASK = 0x7F;
 
 const uint8_t eof_byte = EOF_CHAR;
+
+// The end-of-file search reads the buffer a machine word at a time; the
+// word may alias the bytes it is read from.
+typedef uintptr_t __attribute__((may_alias)) ScanWord;
+constexpr ScanWord kOneInEveryByte = ~ScanWord{0} / 0xFF;
+constexpr ScanWord kEofInEveryByte = kOneInEveryByte * EOF_CHAR;
+constexpr ScanWord kHighBitInEveryByte = kOneInEveryByte * 0x80;
 
 uint8_t* transfer_buffer() {
     return transfer_buffer_at(cs.buffer_offset);
@@ -253,8 +262,21 @@ int16_t open_dest_for_append(char* name) {
 }
 
 uint8_t* find_eof_char(uint8_t* start, uint16_t length) {
-    for (uint16_t i = 0; i < length; ++i) {
-        if (start[i] == EOF_CHAR) return start + i;
+    uint8_t* at = start;
+    uint8_t* const end = start + length;
+    // Byte by byte up to a word boundary, then a word at a time: a word
+    // holds 0x1A exactly when the word XOR all-0x1A holds a zero byte.
+    while (at < end && reinterpret_cast<uintptr_t>(at) % sizeof(ScanWord) != 0) {
+        if (*at == EOF_CHAR) return at;
+        ++at;
+    }
+    while (end - at >= static_cast<ptrdiff_t>(sizeof(ScanWord))) {
+        const ScanWord word = *reinterpret_cast<const ScanWord*>(at) ^ kEofInEveryByte;
+        if (((word - kOneInEveryByte) & ~word & kHighBitInEveryByte) != 0) break;
+        at += sizeof(ScanWord);
+    }
+    for (; at < end; ++at) {
+        if (*at == EOF_CHAR) return at;
     }
     return nullptr;
 }

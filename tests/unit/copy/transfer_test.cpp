@@ -455,4 +455,27 @@ TEST(FindEofChar, FindsOnlyTheFirstWithinTheLength) {
     EXPECT_EQ(find_eof_char(bytes + 2, 2), bytes + 3);
 }
 
+// The search goes a word at a time: a 0x1A at any offset and alignment, and
+// bytes that only look like it to a careless word test (0x9A, 0x1B, 0x19, a
+// 0x1A just past the length), must all be told apart.
+TEST(FindEofChar, FindsItAtEveryOffsetAndAlignment) {
+    alignas(16) uint8_t bytes[64];
+    for (size_t skew = 0; skew < 8; ++skew) {
+        for (size_t length = 0; length + skew < sizeof bytes; ++length) {
+            for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = "\x9a\x1b\x19 a"[i % 5];
+            uint8_t* start = bytes + skew;
+            EXPECT_EQ(find_eof_char(start, static_cast<uint16_t>(length)), nullptr);
+            if (skew + length < sizeof bytes) start[length] = EOF_CHAR;
+            EXPECT_EQ(find_eof_char(start, static_cast<uint16_t>(length)), nullptr);
+            if (length == 0) continue;
+            for (size_t at = 0; at < length; ++at) {
+                start[at] = EOF_CHAR;
+                EXPECT_EQ(find_eof_char(start, static_cast<uint16_t>(length)), start + at)
+                    << "skew " << skew << " length " << length << " at " << at;
+                start[at] = 'x';
+            }
+        }
+    }
+}
+
 }  // namespace
