@@ -99,6 +99,12 @@ DeviceOpen open_device(hostshared::Device device);
 int32_t device_read(hostshared::Device device, int fd, void* buffer, uint16_t count);
 int32_t device_write(hostshared::Device device, int fd, const void* buffer, uint16_t count);
 
+// --- handles (handles.cpp) --------------------------------------------------
+// The descriptor of a file handle open for reading (or writing), or -1 for a
+// device, the console or a handle not open that way.
+int file_descriptor(uint16_t handle, bool writing);
+bool verifying_writes();
+
 // --- dates (handles.cpp) ---------------------------------------------------
 // DOS packed local time, 2-second resolution; before 1980 reads as 1980-01-01.
 void dos_stamp(time_t when, uint16_t* time, uint16_t* date);

@@ -227,6 +227,17 @@ constexpr int kLastDosYear = kFirstDosYear + 127;
 
 }  // namespace
 
+int file_descriptor(uint16_t handle, bool writing) {
+    const Handle* entry = handle_of(handle);
+    if (entry == nullptr || entry->device != Device::none) return -1;
+    if (entry->access == (writing ? Access::read : Access::write)) return -1;
+    return entry->fd;
+}
+
+bool verifying_writes() {
+    return verify_writes;
+}
+
 void dos_stamp(time_t when, uint16_t* time, uint16_t* date) {
     struct tm local {};
     if (::localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < kFirstDosYear) {

@@ -344,6 +344,22 @@ uint8_t get_verify() {
     return machine.verify ? 1 : 0;
 }
 
+bool passes_chunks() {
+    return machine.passes_chunks;
+}
+
+Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+    ++machine.chunk_passes;
+    for (;;) {
+        Passed last{read(from, buffer, size), {0, 0}, false};
+        if (last.read.error != 0 || last.read.value != size || machine.break_pending) return last;
+        last.written = write(to, buffer, size);
+        last.wrote = true;
+        if (last.written.error != 0 || last.written.value != size || machine.break_pending)
+            return last;
+    }
+}
+
 void set_break_checking(uint8_t on) {
     (void)begin_call(Call::set_break_checking, "", on);
     machine.break_checking = on != 0;

@@ -112,6 +112,12 @@ void set_current_drive(char letter) {
 void set_verify_flag(bool on) {
     machine.verify = on;
 }
+void set_passes_chunks(bool on) {
+    machine.passes_chunks = on;
+}
+int chunk_passes() {
+    return machine.chunk_passes;
+}
 bool verify_flag() {
     return machine.verify;
 }

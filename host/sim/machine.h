@@ -113,6 +113,8 @@ struct Machine {
     uint16_t release = 0x1460;
     bool release_supported = true;
     bool verify = false;
+    bool passes_chunks = false;  // the host moves a binary copy's chunks itself
+    int chunk_passes = 0;  // pass_chunks answered, for tests that need it used
     bool refuse_memory = false;
     bool break_checking = false;
     bool vector_installed = false;

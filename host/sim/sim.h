@@ -71,6 +71,11 @@ void set_release(uint16_t word);      // what 4451h answers
 void set_release_unsupported();       // 4451h answers with carry (error 1)
 void set_current_drive(char letter);  // 'a'..'z'
 void set_verify_flag(bool on);
+// The host moves the chunks of a binary copy between files itself, each as a
+// read and a write of the buffer, as a host that copies inside its own
+// storage would; off, the program reads and writes every chunk.
+void set_passes_chunks(bool on);
+[[nodiscard]] int chunk_passes();
 [[nodiscard]] bool verify_flag();
 void refuse_memory(bool refuse);  // growing the block is refused (error 8)
 void set_clock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

@@ -33,6 +33,9 @@ struct CopyState {
     // The open destination is an existing file opened for appending: a
     // failure must not delete what it held before.
     uint16_t dest_appended;
+    // The host may move a binary copy's chunks from file to file itself: it
+    // can, and this command needs none of their bytes here (no verify).
+    uint16_t chunks_pass_by;
 };
 extern CopyState copy_state;
 // Zero, as at start.

@@ -23,9 +23,9 @@ const uint8_t eof_byte = EOF_CHAR;
 // The end-of-file search reads the buffer a machine word at a time; the
 // word may alias the bytes it is read from.
 typedef uintptr_t __attribute__((may_alias)) ScanWord;
-constexpr ScanWord kOneInEveryByte = ~ScanWord{0} / 0xFF;
-constexpr ScanWord kEofInEveryByte = kOneInEveryByte * EOF_CHAR;
-constexpr ScanWord kHighBitInEveryByte = kOneInEveryByte * 0x80;
+constexpr ScanWord ONE_IN_EVERY_BYTE = ~ScanWord{0} / 0xFF;
+constexpr ScanWord EOF_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * EOF_CHAR;
+constexpr ScanWord HIGH_BIT_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * 0x80;
 
 uint8_t* transfer_buffer() {
     return transfer_buffer_at(cs.buffer_offset);
@@ -124,10 +124,12 @@ int16_t open_source(char* name) {
     return 0;
 }
 
-int16_t fill_buffer() {
-    cs.chunk_ready = 0;
+namespace {
+
+// The chunk a read left in the buffer: its length, the end-of-file byte in
+// ASCII mode, and whether the source has ended; a failed read is reported.
+int16_t take_chunk(SysResult result) {
     uint8_t* buffer = transfer_buffer();
-    const SysResult result = sys_read(cs.src_handle, buffer, cs.buffer_size);
     cs.chunk_length = sys_count(result);
     if (sys_failed(result)) {
         report_error_line(result);
@@ -153,30 +155,61 @@ int16_t fill_buffer() {
     return 0;
 }
 
+// Whether the next chunks may go from the source to the destination without
+// passing through the buffer: a binary copy between files that are both open,
+// whose bytes nothing here looks at.
+bool chunks_pass_by() {
+    return cs.chunks_pass_by != 0 && cs.chunk_ready == 0 && cs.src_open != 0 && cs.dest_open != 0 &&
+           cs.ascii_mode == 0 && cs.src_is_device == 0 && cs.close_between_chunks == 0 &&
+           (cs.command_options & kOptStripBit7) == 0;
+}
+
+// Creates the destination, or opens it again between chunks; a failure
+// fails the copy.
+int16_t make_dest_ready(char* dest, bool reopen) {
+    if (reopen) {
+        if (reopen_dest(dest) == 0) return 0;
+        cs.copy_failed = 1;
+        return -1;
+    }
+    cs.copy_failed = create_dest(dest);
+    return cs.copy_failed != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int16_t fill_buffer() {
+    cs.chunk_ready = 0;
+    return take_chunk(sys_read(cs.src_handle, transfer_buffer(), cs.buffer_size));
+}
+
 int16_t transfer_file(char* source, char* dest) {
     bool reopen = false;
     uint8_t* buffer = transfer_buffer();
     for (;;) {
-        if (cs.chunk_ready == 0) {
-            const int16_t got = cs.src_open == 0 ? open_source(source) : fill_buffer();
-            if (got != 0) return -1;
+        SysResult written = 0;
+        bool wrote = false;
+        if (chunks_pass_by()) {
+            // The host moves full chunks itself and stops at the one it could
+            // not write, or at the last, short one, which it leaves here to
+            // be taken and written as any chunk is.
+            const SysPassed passed =
+                sys_pass_chunks(cs.src_handle, cs.dest_handle, buffer, cs.buffer_size);
+            if (take_chunk(passed.read) != 0) return -1;
+            written = passed.written;
+            wrote = passed.wrote;
         }
-        if (cs.dest_open == 0) {
-            if (reopen) {
-                if (reopen_dest(dest) != 0) {
-                    cs.copy_failed = 1;
-                    return transfer_failed();
-                }
-            } else {
-                cs.copy_failed = create_dest(dest);
-                if (cs.copy_failed != 0) return transfer_failed();
+        if (!wrote) {
+            if (cs.chunk_ready == 0) {
+                const int16_t got = cs.src_open == 0 ? open_source(source) : fill_buffer();
+                if (got != 0) return -1;
             }
+            if (cs.dest_open == 0 && make_dest_ready(dest, reopen) != 0) return transfer_failed();
+            if ((cs.command_options & kOptStripBit7) != 0) {
+                for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= STRIP_MASK;
+            }
+            written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
         }
-
-        if ((cs.command_options & kOptStripBit7) != 0) {
-            for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= STRIP_MASK;
-        }
-        const SysResult written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
         if (sys_failed(written) || sys_count(written) != cs.chunk_length) {
             console_printf("\r\nDisk full\r\n");
             cs.copy_failed = 1;
@@ -271,8 +304,8 @@ uint8_t* find_eof_char(uint8_t* start, uint16_t length) {
         ++at;
     }
     while (end - at >= static_cast<ptrdiff_t>(sizeof(ScanWord))) {
-        const ScanWord word = *reinterpret_cast<const ScanWord*>(at) ^ kEofInEveryByte;
-        if (((word - kOneInEveryByte) & ~word & kHighBitInEveryByte) != 0) break;
+        const ScanWord word = *reinterpret_cast<const ScanWord*>(at) ^ EOF_IN_EVERY_BYTE;
+        if (((word - ONE_IN_EVERY_BYTE) & ~word & HIGH_BIT_IN_EVERY_BYTE) != 0) break;
         at += sizeof(ScanWord);
     }
     for (; at < end; ++at) {

@@ -266,6 +266,9 @@ void copy_walk() {
     }
     w.verify_before = sys_get_verify();
     if ((cs.command_options & kOptVerify) != 0) sys_set_verify(1);
+    // Written bytes are verified against what the program wrote.
+    const bool verifying = w.verify_before != 0 || (cs.command_options & kOptVerify) != 0;
+    cs.chunks_pass_by = !verifying && sys_passes_chunks() ? 1 : 0;
 
     walk_sources();
 

@@ -43,7 +43,24 @@ void set_break_checking(uint8_t on);      // 3301h
 // input into the DOS line buffer at `argument`) and 08h (one key, no echo).
 // Returns AX as the system leaves it.
 [[nodiscard]] uint16_t call(uint8_t function, void* argument);
-Answer get_host_release();             // 4451h
+Answer get_host_release();  // 4451h
+
+// Not a DOS call: a host that can move a file's bytes to another file without
+// bringing them into the program does so for the chunks of a binary copy.
+// pass_chunks answers as reading chunks of `size` bytes from `from` into
+// `buffer` and writing each full one to `to` would. It stops at the chunk
+// whose read fails or comes up short, which it leaves unwritten in `buffer`;
+// at a full chunk whose write fails; or once a break has arrived. `read` is
+// the answer for that last chunk, and `written` its write's when `wrote`.
+// With nothing to gain (a device, another filesystem) the host reads and
+// writes through `buffer` itself.
+struct Passed {
+    Answer read;
+    Answer written;
+    bool wrote;
+};
+[[nodiscard]] bool passes_chunks();
+[[nodiscard]] Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size);
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 
 // Frame operations, made by start-up, the memory routines and the break

@@ -148,3 +148,13 @@ uint16_t sys_get_host_release() {
     if (answer.error != 0) return 0;
     return static_cast<uint16_t>(answer.value & ~RELEASE_IGNORED_BIT);
 }
+
+bool sys_passes_chunks() {
+    return host::passes_chunks();
+}
+
+SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+    const host::Passed passed =
+        with_break_check([&] { return host::pass_chunks(from, to, buffer, size); });
+    return {to_result(passed.read), to_result(passed.written), passed.wrote};
+}

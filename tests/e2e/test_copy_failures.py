@@ -135,6 +135,32 @@ class LoseNothing(CopyTestCase):
                    changed=["small/z"], cwd=mount)
         self.assertEqual(self.read("small/z")[:2], b"zz")
 
+    def test_disk_full_within_one_filesystem(self):
+        # Source and destination on one filesystem: the kernel moves the
+        # chunks after the first, and a full disk must still read as one.
+        mount = self.path("one")
+        os.mkdir(mount)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=320k", "tmpfs", mount],
+                              stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here: "
+                          + done.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        source = BIG + BIG[:72000]
+        self.write("one/src", source)
+        self.check(["-b", "src", "dst"], DISK_FULL + counted(0), cwd=mount)
+        self.write("one/z", b"zz")
+        self.check(["-b", "z+src"], echoed("Z") + echoed("SRC") + DISK_FULL + counted(0),
+                   changed=["one/z"], cwd=mount)
+        appended = self.read("one/z")
+        self.assertEqual(appended[:2], b"zz")
+        self.assertEqual(appended[2:], source[:len(appended) - 2])
+        # Room for it all: every byte arrives.
+        os.remove(self.path("one/z"))
+        self.write("one/src", BIG + BIG[:3000])
+        self.check(["-b", "src", "dst"], counted(1), changed=["one/dst"], cwd=mount)
+        self.assertEqual(self.read("one/dst"), BIG + BIG[:3000])
+
     def test_stamp_that_cannot_be_renewed(self):
         self.write("ro.txt", b"locked")
         os.chmod(self.path("ro.txt"), 0o444)
