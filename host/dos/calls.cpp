@@ -173,6 +173,18 @@ void exit(uint8_t code) {
     }
 }
 
+// The chunks of a copy go through the program's buffer here: nothing asks
+// this host to move them, and an answer of one chunk read and left unwritten
+// is one the program takes as any.
+bool passes_chunks() {
+    return false;
+}
+
+Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+    (void)to;
+    return {read(from, buffer, size), {0, 0}, false};
+}
+
 uint16_t current_process() {
     Registers r{0x5100, 0, 0, 0};
     (void)int21(r);
