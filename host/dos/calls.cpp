@@ -138,6 +138,11 @@ uint8_t get_switch_char() {
     return static_cast<uint8_t>(r.dx & 0xFF);
 }
 
+// DOS keeps the exit code as the program gives it.
+uint8_t get_status_setting() {
+    return 0;
+}
+
 void set_verify(uint8_t on) {
     Registers r{static_cast<uint16_t>(0x2E00 | on), 0, 0, 0};
     (void)int21(r);

@@ -159,6 +159,12 @@ Answer get_host_release() {
     return {static_cast<uint16_t>(value), 0};
 }
 
+// VELTRIX_STATUS=1 asks for an exit code that tells a failed run.
+uint8_t get_status_setting() {
+    std::string setting;
+    return posix::read_setting("VELTRIX_STATUS", &setting) && setting == "1" ? 1 : 0;
+}
+
 // The host looks for the break key in every call anyway; the setting is kept
 // only as the system would keep it.
 void set_break_checking(uint8_t on) {

@@ -31,6 +31,7 @@ constexpr char kUsage[] =
     "  VELTRIX_DRIVES=a=/mnt/floppy,d=/srv/data   further drive letters\n"
     "  VELTRIX_PRN=FILE, VELTRIX_AUX=FILE         where prn and aux go\n"
     "  VELTRIX_SWITCHAR=/                         '/' switches, '\\' paths\n"
+    "  VELTRIX_STATUS=1                           exit 2 when a failure was reported\n"
     "  VELTRIX_PROGRESS=0                         no progress line on a terminal\n"
     "  VELTRIX_RELEASE=0x1460                     the system release told\n"
     "\n"

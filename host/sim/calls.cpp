@@ -334,6 +334,11 @@ uint8_t get_switch_char() {
     return static_cast<uint8_t>(machine.switch_char);
 }
 
+// A setting of the machine, read without a call of its own being recorded.
+uint8_t get_status_setting() {
+    return machine.status_setting ? 1 : 0;
+}
+
 void set_verify(uint8_t on) {
     (void)begin_call(Call::set_verify, "", on);
     machine.verify = on != 0;

@@ -103,6 +103,9 @@ void set_release(uint16_t word) {
 void set_release_unsupported() {
     machine.release_supported = false;
 }
+void set_status_setting(bool on) {
+    machine.status_setting = on;
+}
 void set_current_drive(char letter) {
     const char drive = upper(letter);
     if (machine.drives.find(drive) == machine.drives.end())

@@ -112,6 +112,7 @@ struct Machine {
     char switch_char = '/';
     uint16_t release = 0x1460;
     bool release_supported = true;
+    bool status_setting = false;  // the exit code tells a failed run
     bool verify = false;
     bool passes_chunks = false;  // the host moves a binary copy's chunks itself
     int chunk_passes = 0;  // pass_chunks answered, for tests that need it used

@@ -69,6 +69,7 @@ void reset();
 void set_switch_char(char ch);
 void set_release(uint16_t word);      // what 4451h answers
 void set_release_unsupported();       // 4451h answers with carry (error 1)
+void set_status_setting(bool on);     // the exit code tells a failed run
 void set_current_drive(char letter);  // 'a'..'z'
 void set_verify_flag(bool on);
 // The host moves the chunks of a binary copy between files itself, each as a

@@ -4,6 +4,7 @@
 
 #include "cmdline/tokens.h"
 #include "console/console.h"
+#include "console/errors.h"
 #include "sys/settings.h"
 
 namespace {
@@ -36,6 +37,7 @@ int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char*
                 *mask = static_cast<OptionMask>(*mask | (1u << position));
                 erase_switch(p - 1);
             } else if (mode == OPTIONS_STRICT) {
+                note_failure();
                 console_printf("Invalid option:  `%c%c'", static_cast<uint8_t>(switch_char),
                                static_cast<uint8_t>(*p));
                 return -1;

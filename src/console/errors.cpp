@@ -37,6 +37,8 @@ constexpr uint16_t ERROR_MESSAGE_COUNT = sizeof(error_messages) / sizeof(error_m
 constexpr SysResult SHARING_CONFLICT_ENTRY = -16;
 constexpr SysResult INVALID_PASSWORD_ENTRY = -18;
 
+uint8_t failures_noted;
+
 // Codes above the table that share an entry with a code inside it.
 SysResult remapped(SysResult code) {
     if (code == -kNoMoreFiles) return -kFileNotFound;
@@ -51,6 +53,7 @@ SysResult remapped(SysResult code) {
 
 void report_error(SysResult code) {
     if (code >= 0) return;
+    note_failure();
     const uint16_t index = static_cast<uint16_t>(-static_cast<int32_t>(remapped(code)));
     if (index < ERROR_MESSAGE_COUNT && error_messages[index] != nullptr) {
         console_printf("%s", error_messages[index]);
@@ -65,7 +68,20 @@ void report_error_line(SysResult code) {
 }
 
 void report_syntax_error() {
+    note_failure();
     console_printf("Syntax Error");
+}
+
+void note_failure() {
+    failures_noted = 1;
+}
+
+bool failure_noted() {
+    return failures_noted != 0;
+}
+
+void reset_failures() {
+    failures_noted = 0;
 }
 
 void echo_file_name(char* name) {

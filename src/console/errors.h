@@ -10,6 +10,11 @@ void report_error(SysResult code);
 // report_error, then CR LF in every case.
 void report_error_line(SysResult code);
 void report_syntax_error();
+// Every failure the program reports is noted, for an exit code that tells a
+// failed run from a good one where the system asks for it.
+void note_failure();
+[[nodiscard]] bool failure_noted();
+void reset_failures();
 // The name in upper case on a line of its own (the drive first when it is
 // rooted); the name is left in lower case.
 void echo_file_name(char* name);

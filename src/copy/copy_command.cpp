@@ -88,6 +88,7 @@ bool names_fit() {
 }  // namespace
 
 void report_name_too_long() {
+    note_failure();
     console_printf("Name too long\r\n");
 }
 
@@ -163,6 +164,7 @@ void copy_command(char* line) {
         return;
     }
     if (w.name_count > 2 && w.first_separator != '+') {
+        note_failure();
         console_printf("Invalid number of parameters\r\n");
         return;
     }

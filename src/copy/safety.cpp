@@ -39,6 +39,7 @@ int16_t check_same_file(char* source, char* dest, int16_t report) {
     if (!same_text && !same_true_name(source, dest)) return 0;
 
     if (report != 0) {
+        note_failure();
         console_printf(cs.concatenating != 0 ? "Content of destination lost before copy\r\n"
                                              : "File cannot be copied onto itself\r\n");
     }

@@ -99,6 +99,7 @@ int16_t open_source(char* name) {
     cs.src_is_device = is_device_name(name) ? 1 : 0;
     if (cs.src_is_device != 0) cs.keep_stamp = 0;
     if (cs.src_is_device != 0 && cs.ascii_mode == 0) {
+        note_failure();
         console_printf("Cannot do binary reads from a device\r\n");
         return -1;
     }
@@ -211,6 +212,7 @@ int16_t transfer_file(char* source, char* dest) {
             written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
         }
         if (sys_failed(written) || sys_count(written) != cs.chunk_length) {
+            note_failure();
             console_printf("\r\nDisk full\r\n");
             cs.copy_failed = 1;
             return transfer_failed();

@@ -4,6 +4,7 @@
 #include "cmdline/paths.h"
 #include "cmdline/tokens.h"
 #include "console/console.h"
+#include "console/errors.h"
 #include "copy/copy_command.h"
 #include "copy/copy_state.h"
 #include "frame/break.h"
@@ -16,6 +17,13 @@ uint8_t line_buffer[LINE_BUFFER_SIZE];
 namespace {
 constexpr uint16_t LOWEST_RELEASE = 0x1460;
 constexpr uint16_t LINE_TEXT = 2;
+constexpr uint16_t EXIT_FAILED = 2;
+
+// The end of a run: 0, unless the system asks the exit code to tell that a
+// failure was reported.
+[[noreturn]] void finish() {
+    sys_exit(failure_noted() && sys_get_status_setting() != 0 ? EXIT_FAILED : 0);
+}
 }  // namespace
 
 void reset_program() {
@@ -23,6 +31,7 @@ void reset_program() {
     reset_paths();
     reset_copy_state();
     reset_break();
+    reset_failures();
 }
 
 void copy_main(char* tail) {
@@ -36,7 +45,7 @@ void copy_main(char* tail) {
     char* command = skip_blanks(tail);
     if (string_length(command) != 0) {
         copy_command(command);
-        sys_exit(0);
+        finish();
     }
 
     for (;;) {
@@ -48,7 +57,7 @@ void copy_main(char* tail) {
         if (count > LINE_CAPACITY - 1) count = LINE_CAPACITY - 1;
         line_buffer[LINE_TEXT + count] = '\0';
         char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
-        if (string_length(text) == 0) sys_exit(0);
+        if (string_length(text) == 0) finish();
         console_newline();
         copy_command(text);
     }

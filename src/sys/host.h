@@ -44,6 +44,9 @@ void set_break_checking(uint8_t on);      // 3301h
 // Returns AX as the system leaves it.
 [[nodiscard]] uint16_t call(uint8_t function, void* argument);
 Answer get_host_release();  // 4451h
+// Whether the system asks for an exit code that tells a failed command from
+// a good one (a setting of the Linux host; DOS answers no).
+[[nodiscard]] uint8_t get_status_setting();
 
 // Not a DOS call: a host that can move a file's bytes to another file without
 // bringing them into the program does so for the chunks of a binary copy.

@@ -143,6 +143,10 @@ uint16_t sys_call(uint8_t function, void* argument) {
     return with_break_check([&] { return host::call(function, argument); });
 }
 
+uint16_t sys_get_status_setting() {
+    return with_break_check([] { return host::get_status_setting(); });
+}
+
 uint16_t sys_get_host_release() {
     const host::Answer answer = with_break_check([] { return host::get_host_release(); });
     if (answer.error != 0) return 0;

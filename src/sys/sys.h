@@ -31,6 +31,7 @@ void sys_set_verify(uint8_t on);
 void sys_set_break_checking(uint8_t on);
 uint16_t sys_call(uint8_t function, void* argument);
 [[nodiscard]] uint16_t sys_get_host_release();
+[[nodiscard]] uint16_t sys_get_status_setting();
 
 // Whether the host can move chunks from file to file without the program
 // seeing them; and the move: full chunks of `size` bytes read and written

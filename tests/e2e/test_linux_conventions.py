@@ -27,7 +27,7 @@ class HelpAndVersion(CopyTestCase):
         self.assertTrue(result.stdout.startswith(b"Usage: copy [switches] source [destination]\n"))
         self.assertTrue(result.stdout.endswith(b"See copy(1): man copy\n"))
         for word in [b"-v ", b"-s ", b"-z ", b"-c ", b"-a ", b"-b ", b"VELTRIX_DRIVES",
-                     b"VELTRIX_SWITCHAR", b"VELTRIX_PROGRESS"]:
+                     b"VELTRIX_SWITCHAR", b"VELTRIX_STATUS", b"VELTRIX_PROGRESS"]:
             self.assertIn(word, result.stdout)
         self.assertNotIn(b"\r", result.stdout)
 
@@ -42,6 +42,27 @@ class HelpAndVersion(CopyTestCase):
                 result = self.run_copy(*args, env=env)
                 self.assertNotIn(b"Usage", result.stdout)
                 self.assertNotIn(b"Veltrix", result.stdout)
+
+
+class Status(CopyTestCase):
+
+    def test_status_setting_makes_a_failure_the_exit_code(self):
+        self.write("a", b"aa")
+        on = {"VELTRIX_STATUS": "1"}
+        cases = [
+            (["a", "b"], on, b"", 0),
+            (["missing", "x"], on, b"", 2),
+            (["a", "b", "c"], on, b"", 2),
+            (["a", "a"], on, b"", 2),
+            ([], on, b"missing x\na c\n", 2),
+            ([], on, b"a d\n", 0),
+            # By default the outcome never changes the exit code.
+            (["missing", "x"], None, b"", 0),
+            (["missing", "x"], {"VELTRIX_STATUS": "0"}, b"", 0),
+        ]
+        for args, env, stdin, code in cases:
+            with self.subTest(args=args, env=env, stdin=stdin):
+                self.assertEqual(self.run_copy(*args, env=env, stdin=stdin).code, code)
 
 
 def rendered(data):

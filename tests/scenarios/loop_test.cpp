@@ -28,6 +28,32 @@ TEST_F(LoopTest, TailRunsOneCommandAndEndsWithZeroWhateverItsOutcome) {
     EXPECT_EQ(sim::file("b")->bytes, "text");
 }
 
+// With the system's status setting the exit code tells whether any failure
+// was reported, over the whole run; without it the outcome never changes it.
+TEST_F(LoopTest, StatusSettingMakesAReportedFailureTheExitCode) {
+    struct Case {
+        bool setting;
+        std::string tail;
+        std::vector<std::string> lines;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {true, " a b", {}, 0},      {true, " missing x", {}, 2},
+        {true, " a b c", {}, 2},    {true, " a b /q", {}, 2},
+        {true, " a a", {}, 2},      {true, "", {"missing x", "a b", ""}, 2},
+        {true, "", {"a b", ""}, 0}, {false, " missing x", {}, 0},
+    };
+    for (const Case& c : cases) {
+        sim::reset();
+        sim::put_file("a", "text");
+        sim::set_status_setting(c.setting);
+        if (!c.lines.empty()) sim::script_lines(c.lines);
+        const sim::Run run = sim::run(c.tail);
+        EXPECT_EQ(run.exit_code, c.exit_code)
+            << "tail \"" << sim::escaped(c.tail) << "\" showed " << sim::escaped(run.output);
+    }
+}
+
 TEST_F(LoopTest, BlankTailStartsTheLoopAndAnEmptyLineEndsIt) {
     for (const char* tail : {"", " ", " \t \t"}) {
         sim::reset();
