@@ -104,6 +104,9 @@ int32_t device_write(hostshared::Device device, int fd, const void* buffer, uint
 // device, the console or a handle not open that way.
 int file_descriptor(uint16_t handle, bool writing);
 bool verifying_writes();
+// The kernel moved `count` bytes out of the handle's file, as reads would
+// have: the progress line follows.
+void note_moved(uint16_t handle, size_t count);
 
 // --- dates (handles.cpp) ---------------------------------------------------
 // DOS packed local time, 2-second resolution; before 1980 reads as 1980-01-01.

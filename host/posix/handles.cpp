@@ -227,6 +227,11 @@ constexpr int kLastDosYear = kFirstDosYear + 127;
 
 }  // namespace
 
+void note_moved(uint16_t handle, size_t count) {
+    const Handle* entry = handle_of(handle);
+    if (entry != nullptr) progress_read(handle, entry->fd, entry->path, count);
+}
+
 int file_descriptor(uint16_t handle, bool writing) {
     const Handle* entry = handle_of(handle);
     if (entry == nullptr || entry->device != Device::none) return -1;

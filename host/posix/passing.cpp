@@ -72,6 +72,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
         if (want > 0) {
             int error = 0;
             const size_t moved = posix::move_in_kernel(in, out, want, &error);
+            posix::note_moved(from, moved);
             if (moved == want) {
                 // Each step ends on a chunk's edge, where a break may come.
                 if (posix::break_noted()) return {{size, 0}, {size, 0}, true};

@@ -119,7 +119,7 @@ void maybe_draw() {
 
 }  // namespace
 
-void progress_read(uint16_t handle, int fd, const std::string& path, uint16_t count) {
+void progress_read(uint16_t handle, int fd, const std::string& path, uint64_t count) {
     if (!wanted()) return;
     if (!progress.tracking || progress.handle != handle) {
         progress_erase();

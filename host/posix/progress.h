@@ -8,7 +8,7 @@ namespace posix {
 
 // The source read through `handle` (a regular file, `fd`) gave `count` more
 // bytes; once its transfer has run for a second the line is drawn.
-void progress_read(uint16_t handle, int fd, const std::string& path, uint16_t count);
+void progress_read(uint16_t handle, int fd, const std::string& path, uint64_t count);
 // A write of the transfer: the line is redrawn when it is due.
 void progress_tick();
 // The handle is closed: its line, if any, is erased.
