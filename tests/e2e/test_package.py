@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
+from harness import BINARY
 from test_docs import build_directory
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -56,9 +57,12 @@ class DebianPackage(unittest.TestCase):
             return run("dpkg-deb", "-f", self.deb, name).strip()
         self.assertEqual(field("Package"), "veltrix-copy")
         self.assertEqual(field("Version"), project_version())
-        depends = [d.split()[0] for d in field("Depends").split(", ")]
-        for library in ("libc6", "libstdc++6"):
-            self.assertIn(library, depends)
+        # The dependencies are those of the libraries the program loads: none
+        # for the static build, the C and C++ runtimes for a shared one.
+        depends = [d.split()[0] for d in field("Depends").split(", ") if d]
+        needed = "NEEDED" in run("readelf", "-d", BINARY)
+        self.assertEqual("libc6" in depends, needed, depends)
+        self.assertEqual("libstdc++6" in depends, needed, depends)
 
     def test_program_is_stripped(self):
         unpacked = os.path.join(self.out, "root")
