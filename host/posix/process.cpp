@@ -13,6 +13,7 @@
 #include "posix/console.h"
 #include "posix/progress.h"
 #include "posix/terminal.h"
+#include "shared/psp.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -56,11 +57,7 @@ bool read_setting(const char* name, std::string* value) {
 uint8_t process_psp[PSP_SIZE];
 
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
-    for (uint16_t i = 0; i < PSP_SIZE; ++i) psp[i] = 0;
-    psp[0] = 0xCD;  // INT 20h, where a DOS PSP starts
-    psp[1] = 0x20;
-    psp[PSP_MEMORY_TOP] = kMemoryTop & 0xFF;
-    psp[PSP_MEMORY_TOP + 1] = kMemoryTop >> 8;
+    hostshared::lay_out_psp(psp, kMemoryTop);
 
     // A cut tail could name another file than the one typed, or drop the
     // destination, so a command line that does not fit is refused whole; so
@@ -83,9 +80,7 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
             psp[PSP_TAIL + length++] = byte;
         }
     }
-    psp[PSP_TAIL_LENGTH] = static_cast<uint8_t>(length);
-    // A tail of all 127 characters fills the PSP; its length ends it.
-    if (length < kTailCharacters) psp[PSP_TAIL + length] = kReturn;
+    hostshared::end_psp_tail(psp, length);
     return nullptr;
 }
 

@@ -12,13 +12,16 @@ char tail_buffer[TAIL_BUFFER_SIZE];
 uint8_t* grown_memory;
 }  // namespace
 
-void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main) {
+void record_startup(uint16_t psp_segment, uint16_t data_segment) {
     startup_record.psp_segment = psp_segment;
-    install_break_handler();
-
     const uint16_t base = static_cast<uint16_t>(data_segment - psp_segment);
     startup_record.resident_paragraphs = static_cast<uint16_t>(base + STACK_TOP_PARAGRAPHS);
     startup_record.grown_paragraphs = static_cast<uint16_t>(base + SEGMENT_PARAGRAPHS);
+}
+
+void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main) {
+    record_startup(psp_segment, data_segment);
+    install_break_handler();
 
     const uint16_t top = static_cast<uint16_t>(data_segment + STACK_TOP_PARAGRAPHS);
     const uint16_t memory_top = static_cast<uint16_t>(host::psp_byte(PSP_MEMORY_TOP) |

@@ -25,6 +25,9 @@ constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
 constexpr uint16_t TAIL_BUFFER_SIZE = 128;
 
+// Fills startup_record for a program whose PSP and data segment lie there.
+void record_startup(uint16_t psp_segment, uint16_t data_segment);
+
 // The program proper, called with the command tail once the frame is set up;
 // it ends the process itself.
 using ProgramMain = void (*)(char* tail);
