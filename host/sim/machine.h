@@ -115,7 +115,7 @@ struct Machine {
     bool status_setting = false;  // the exit code tells a failed run
     bool verify = false;
     bool passes_chunks = false;  // the host moves a binary copy's chunks itself
-    int chunk_passes = 0;  // pass_chunks answered, for tests that need it used
+    int chunk_passes = 0;        // pass_chunks answered, for tests that need it used
     bool refuse_memory = false;
     bool break_checking = false;
     bool vector_installed = false;
