@@ -40,7 +40,7 @@ bool starts_switch(char ch, char before, bool behind_group) {
     // A dash is a common name character on a system whose switch character
     // is '-', so there one starts a switch only where a switch can stand
     // apart from a name: after a blank, or right behind a group ('-a-b').
-    if (switch_char != '-') return true;
+    if (!DASHES_IN_NAMES || switch_char != '-') return true;
     return is_blank(before) || behind_group;
 }
 
