@@ -113,32 +113,23 @@ char* cut_source_name(char** scan, const char* end, OptionMask* mask) {
     return name;
 }
 
-void copy_command(char* line) {
-    w = CommandStorage{};
-    w.first_match = 1;
-    cs.ascii_mode = 0;
-    cs.binary_mode = 0;
-    cs.concatenating = 0;
-    cs.close_between_chunks = 0;
-    cs.files_copied = 0;
-    cs.copy_failed = 0;
+namespace {
 
-    char* at = skip_blanks(line);
-    string_to_lower(at);
-    end_at_control_character(at);
-    const char* const start = at;
-
-    // Every switch letter is checked on a copy, so a bad one stops the
-    // command before the line is changed.
+// The command-wide switches: every letter checked on a copy first, so that a
+// bad one stops the command before the line is changed; v, s, z and c then
+// erased, and /a and /b before the first name applied to all sources.
+// Returns the first name, or null after a refusal.
+char* read_switches(char* at, const char* start) {
     if (!string_copy_within(scratch_area(), SCRATCH_SIZE, at)) {
         report_name_too_long();
-        return;
+        return nullptr;
     }
-    if (parse_options(OPTIONS_STRICT, &cs.command_options, "vszcab", scratch_area()) != 0) return;
+    if (parse_options(OPTIONS_STRICT, &cs.command_options, "vszcab", scratch_area()) != 0) {
+        return nullptr;
+    }
     parse_options(OPTIONS_LENIENT, &cs.command_options, "vszc", at);
     if ((cs.command_options & kOptSystemFiles) != 0) w.search_attributes = SYSTEM_FILES;
 
-    // /a and /b before the first name set the mode for all sources.
     at = skip_blanks(at);
     while (switch_at(start, at)) {
         char* end = skip_switch(at);
@@ -148,7 +139,12 @@ void copy_command(char* line) {
         }
         at = skip_blanks(end);
     }
+    return at;
+}
 
+// The destination (the last name) and the first source, each with its own
+// switches; false after a refusal of the line's form.
+bool split_names(char* at, const char* start) {
     cs.dest_name = count_names(at, &w.name_count);
     w.sources_end = cs.dest_name;
     cs.dest_options = 0;
@@ -161,19 +157,25 @@ void copy_command(char* line) {
     w.scan = next_name(cs.source_name, &w.first_separator);
     if (w.first_separator == '=') {
         report_syntax_error();
-        return;
+        return false;
     }
     if (w.name_count > 2 && w.first_separator != '+') {
         note_failure();
         console_printf("Invalid number of parameters\r\n");
-        return;
+        return false;
     }
     parse_options(OPTIONS_LENIENT, &w.source_options, "ab", cs.source_name,
                   cs.source_name == start ? ' ' : cs.source_name[-1]);
     apply_source_modes(w.source_options);
     remove_blanks(cs.source_name);
     if (is_device_name(cs.source_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+    return true;
+}
 
+// What the form of the line makes of the names: the destination, whether the
+// sources are joined, the renewal form, and the ASCII mode that joining or a
+// device implies.
+void choose_destination_and_mode() {
     // A trailing ',' on the destination is ignored, as users type 'x y,' by habit.
     if (last_char(cs.dest_name) == ',') cs.dest_name[string_length(cs.dest_name) - 1] = '\0';
 
@@ -200,7 +202,28 @@ void copy_command(char* line) {
     if (w.first_separator == '+') cs.concatenating = 1;
     if (cs.concatenating != 0 && cs.binary_mode == 0) cs.ascii_mode = 1;
     if (is_device_name(cs.dest_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+}
 
+}  // namespace
+
+void copy_command(char* line) {
+    w = CommandStorage{};
+    w.first_match = 1;
+    cs.ascii_mode = 0;
+    cs.binary_mode = 0;
+    cs.concatenating = 0;
+    cs.close_between_chunks = 0;
+    cs.files_copied = 0;
+    cs.copy_failed = 0;
+
+    char* at = skip_blanks(line);
+    string_to_lower(at);
+    end_at_control_character(at);
+    const char* const start = at;
+
+    at = read_switches(at, start);
+    if (at == nullptr || !split_names(at, start)) return;
+    choose_destination_and_mode();
     if (!names_fit()) {
         report_name_too_long();
         return;
