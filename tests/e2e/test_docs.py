@@ -1,5 +1,6 @@
 """The manual page: it renders without warnings and is installed with the binary."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -46,8 +47,13 @@ class ManualPage(unittest.TestCase):
         proc = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         self.assertEqual(proc.returncode, 0, proc.stdout.decode("utf-8", "replace"))
+        # Compressed where the build found gzip, as Debian keeps manual pages.
         installed = os.path.join(prefix, "share", "man", "man1", "copy.1")
-        with open(installed, "rb") as got, open(PAGE, "rb") as want:
+        opener = open
+        if shutil.which("gzip") is not None:
+            installed += ".gz"
+            opener = gzip.open
+        with opener(installed, "rb") as got, open(PAGE, "rb") as want:
             self.assertEqual(got.read(), want.read())
 
 

@@ -1,6 +1,8 @@
 """The Debian package: `cpack -G DEB` in the binary's build tree makes
-veltrix-copy with the program, its manual page and its bash completion."""
+veltrix-copy with the program, its manual page and its bash completion; and
+the completion itself."""
 
+import gzip
 import os
 import re
 import shutil
@@ -8,11 +10,15 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY
 from test_docs import build_directory
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "docs", "copy.bash-completion")
+PAGE = os.path.join(SOURCE, "docs", "copy.1")
+
+# The packages that hold the libraries a Linux program links against.
+LIBRARY_PACKAGES = {"libc.so.6": "libc6", "libm.so.6": "libc6",
+                    "libstdc++.so.6": "libstdc++6", "libgcc_s.so.1": "libgcc-s1"}
 
 
 def project_version():
@@ -23,6 +29,11 @@ def project_version():
 def run(*args, **kwargs):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
                           check=True, **kwargs).stdout.decode("utf-8", "replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 class DebianPackage(unittest.TestCase):
@@ -40,53 +51,115 @@ class DebianPackage(unittest.TestCase):
         debs = [n for n in os.listdir(cls.out) if n.endswith(".deb")]
         assert len(debs) == 1, debs
         cls.deb = os.path.join(cls.out, debs[0])
+        cls.root = os.path.join(cls.out, "root")
+        run("dpkg-deb", "-x", cls.deb, cls.root)
+        cls.program = os.path.join(cls.root, "usr", "bin", "copy")
+        # The build compresses the manual page where it finds gzip.
+        cls.page = "copy.1.gz" if shutil.which("gzip") else "copy.1"
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.out, True)
 
-    def test_contents(self):
+    def field(self, name):
+        return run("dpkg-deb", "-f", self.deb, name).strip()
+
+    def test_holds_the_program_page_and_completion_only(self):
         files = sorted(line.split()[-1] for line in run("dpkg-deb", "-c", self.deb).splitlines()
                        if line.startswith("-"))
         self.assertEqual(files, ["./usr/bin/copy",
                                  "./usr/share/bash-completion/completions/copy",
-                                 "./usr/share/man/man1/copy.1"])
+                                 "./usr/share/man/man1/" + self.page])
+        page = os.path.join(self.root, "usr", "share", "man", "man1", self.page)
+        with (gzip.open if page.endswith(".gz") else open)(page, "rb") as f:
+            self.assertEqual(f.read(), read(PAGE))
+        completion = os.path.join(self.root, "usr", "share", "bash-completion", "completions", "copy")
+        self.assertEqual(read(completion), read(COMPLETION))
 
-    def test_control_fields(self):
-        def field(name):
-            return run("dpkg-deb", "-f", self.deb, name).strip()
-        self.assertEqual(field("Package"), "veltrix-copy")
-        self.assertEqual(field("Version"), project_version())
-        # The dependencies are those of the libraries the program loads: none
-        # for the static build, the C and C++ runtimes for a shared one.
-        depends = [d.split()[0] for d in field("Depends").split(", ") if d]
-        needed = "NEEDED" in run("readelf", "-d", BINARY)
-        self.assertEqual("libc6" in depends, needed, depends)
-        self.assertEqual("libstdc++6" in depends, needed, depends)
+    def test_names_the_package_and_its_version(self):
+        self.assertEqual(self.field("Package"), "veltrix-copy")
+        self.assertEqual(self.field("Version"), project_version())
+        self.assertEqual(self.field("Section"), "utils")
+        self.assertTrue(self.deb.endswith("veltrix-copy_%s_%s.deb"
+                                          % (project_version(), self.field("Architecture"))))
 
-    def test_program_is_stripped(self):
-        unpacked = os.path.join(self.out, "root")
-        run("dpkg-deb", "-x", self.deb, unpacked)
-        sections = run("readelf", "-S", "-W", os.path.join(unpacked, "usr", "bin", "copy"))
+    def test_depends_on_the_libraries_the_program_needs(self):
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]",
+                            run("readelf", "-d", "-W", self.program))
+        depends = {d.split()[0] for d in self.field("Depends").split(", ") if d}
+        expected = {LIBRARY_PACKAGES[lib] for lib in needed if lib in LIBRARY_PACKAGES}
+        self.assertLessEqual(expected, depends)
+        if not needed:
+            self.assertEqual(depends, set())
+
+    def test_program_is_stripped_and_runs(self):
+        sections = run("readelf", "-S", "-W", self.program)
         self.assertNotIn(".symtab", sections)
         self.assertNotIn(".debug_info", sections)
+        env = {k: v for k, v in os.environ.items() if k != "VELTRIX_SWITCHAR"}
+        self.assertEqual(run(self.program, "--version", env=env),
+                         "copy (Veltrix) %s\n" % project_version())
 
 
 class BashCompletion(unittest.TestCase):
 
-    def complete(self, *words):
-        script = ('source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); '
-                  '_veltrix_copy; printf "%s\\n" "${COMPREPLY[@]}"')
-        return run("bash", "-c", script, "bash", COMPLETION, *words).split()
+    SWITCHES = ["-v", "-s", "-z", "-c", "-a", "-b"]
 
-    def test_switches_settings_and_conventions(self):
+    @classmethod
+    def setUpClass(cls):
         if shutil.which("bash") is None:
-            self.skipTest("bash is not installed")
-        self.assertEqual(self.complete("copy", "-"), ["-v", "-s", "-z", "-c", "-a", "-b"])
-        self.assertEqual(self.complete("copy", "a", "-"), ["-v", "-s", "-z", "-c", "-a", "-b"])
-        self.assertEqual(self.complete("copy", "--"), ["--help", "--version"])
-        self.assertIn("VELTRIX_SWITCHAR=/", self.complete("copy", "VELTRIX_S"))
-        self.assertEqual(self.complete("copy", "notes"), [])
+            raise unittest.SkipTest("bash is not installed")
+        cls.dir = tempfile.mkdtemp(prefix="copy-completion-")
+        os.mkdir(os.path.join(cls.dir, "sub"))
+        for name in ("notes.txt", "my file"):
+            open(os.path.join(cls.dir, name), "wb").close()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, True)
+
+    def complete(self, words, switchar=None, exported=True):
+        """What the completion offers for the last of `words`, with the
+        switch-character setting given (None: unset)."""
+        env = {k: v for k, v in os.environ.items() if k != "VELTRIX_SWITCHAR"}
+        setting = ""
+        if switchar is not None:
+            if exported:
+                env["VELTRIX_SWITCHAR"] = switchar
+            else:
+                setting = "VELTRIX_SWITCHAR=%s; " % switchar
+        script = (setting + 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); '
+                  '_veltrix_copy; printf "%s\\n" "${COMPREPLY[@]}"')
+        out = run("bash", "-c", script, "bash", COMPLETION, *words, env=env, cwd=self.dir)
+        return [line for line in out.split("\n") if line]
+
+    def test_switches_follow_the_switch_character(self):
+        slash = [s.replace("-", "/") for s in self.SWITCHES]
+        cases = [
+            (["copy", "-"], None, True, self.SWITCHES),
+            (["copy", "notes.txt", "-"], None, True, self.SWITCHES),
+            (["copy", "a", "-b"], None, True, ["-b"]),
+            (["copy", "--"], None, True, ["--help", "--version"]),
+            (["copy", "a", "--"], None, True, []),
+            (["copy", "/"], "/", True, slash),
+            (["copy", "a", "/v"], " /\t", True, ["/v"]),
+            # With '/' the line is the system's alone: no --help there.
+            (["copy", "--"], "/", True, []),
+            # Only what the program is handed counts.
+            (["copy", "-"], "/", False, self.SWITCHES),
+            (["copy", "-"], "x", True, self.SWITCHES),
+        ]
+        for words, switchar, exported, want in cases:
+            with self.subTest(words=words, switchar=switchar, exported=exported):
+                self.assertEqual(self.complete(words, switchar, exported), want)
+
+    def test_names_behind_a_plus_and_elsewhere(self):
+        self.assertEqual(self.complete(["copy", "a.txt+n"]), ["a.txt+notes.txt"])
+        self.assertEqual(self.complete(["copy", "a.txt+s"]), ["a.txt+sub/"])
+        self.assertEqual(self.complete(["copy", "a+b+my"]), ["a+b+my\\ file"])
+        # Elsewhere the shell completes the names itself.
+        self.assertEqual(self.complete(["copy", "notes"]), [])
+        self.assertEqual(self.complete(["copy", "/"]), [])
 
 
 if __name__ == "__main__":
