@@ -15,9 +15,10 @@ CommandStorage command_storage;
 
 namespace {
 
-// Short names for the two records nearly every line here reads.
-CommandStorage& w = command_storage;
-CopyState& cs = copy_state;
+// The two records nearly every line here reads: this command's storage and
+// the copy state of the whole run.
+CommandStorage& command = command_storage;
+CopyState& state = copy_state;
 
 constexpr uint8_t FIRST_CONTROL = 0x01;
 constexpr uint8_t LAST_CONTROL = 0x1F;
@@ -55,23 +56,23 @@ bool pattern_fits(const char* name) {
 // Whether the walk will give each file a destination of its own: the
 // destination is a pattern or a directory.
 bool per_file_destination() {
-    return has_wildcard(cs.dest_name) || !is_file_name(cs.dest_name);
+    return has_wildcard(state.dest_name) || !is_file_name(state.dest_name);
 }
 
 // Every name of the line must fit the buffer the walk puts it in, so that an
 // overlong one is refused before anything is obtained or touched. The
 // further sources are measured on a copy, cut as the walk will cut them.
 bool names_fit() {
-    if (!source_fits(cs.source_name)) return false;
-    if (string_length(cs.dest_name) > NAME_LIMIT || !pattern_fits(cs.dest_name)) return false;
-    if (w.sources_end <= w.scan) return true;
+    if (!source_fits(state.source_name)) return false;
+    if (string_length(state.dest_name) > NAME_LIMIT || !pattern_fits(state.dest_name)) return false;
+    if (command.sources_end <= command.scan) return true;
 
     // The copy keeps the character before the further sources, which decides
     // how a dash at their start reads.
     char copy[1 + COMMAND_LINE_SIZE];
-    copy[0] = w.scan[-1];
-    if (!string_copy_within(copy + 1, COMMAND_LINE_SIZE, w.scan)) return false;
-    const char* end = copy + 1 + (w.sources_end - w.scan);
+    copy[0] = command.scan[-1];
+    if (!string_copy_within(copy + 1, COMMAND_LINE_SIZE, command.scan)) return false;
+    const char* end = copy + 1 + (command.sources_end - command.scan);
     char* scan = copy + 1;
     int16_t per_file = -1;  // asked of the system only when it matters
     OptionMask unused = 0;
@@ -93,10 +94,10 @@ void report_name_too_long() {
 }
 
 void apply_source_modes(OptionMask mask) {
-    if ((mask & kOptAscii) != 0) cs.ascii_mode = 1;
+    if ((mask & kOptAscii) != 0) state.ascii_mode = 1;
     if ((mask & kOptBinary) != 0) {
-        cs.ascii_mode = 0;
-        cs.binary_mode = 1;
+        state.ascii_mode = 0;
+        state.binary_mode = 1;
     }
 }
 
@@ -124,11 +125,11 @@ char* read_switches(char* at, const char* start) {
         report_name_too_long();
         return nullptr;
     }
-    if (parse_options(OPTIONS_STRICT, &cs.command_options, "vszcab", scratch_area()) != 0) {
+    if (parse_options(OPTIONS_STRICT, &state.command_options, "vszcab", scratch_area()) != 0) {
         return nullptr;
     }
-    parse_options(OPTIONS_LENIENT, &cs.command_options, "vszc", at);
-    if ((cs.command_options & kOptSystemFiles) != 0) w.search_attributes = SYSTEM_FILES;
+    parse_options(OPTIONS_LENIENT, &state.command_options, "vszc", at);
+    if ((state.command_options & kOptSystemFiles) != 0) command.search_attributes = SYSTEM_FILES;
 
     at = skip_blanks(at);
     while (switch_at(start, at)) {
@@ -145,30 +146,31 @@ char* read_switches(char* at, const char* start) {
 // The destination (the last name) and the first source, each with its own
 // switches; false after a refusal of the line's form.
 bool split_names(char* at, const char* start) {
-    cs.dest_name = count_names(at, &w.name_count);
-    w.sources_end = cs.dest_name;
-    cs.dest_options = 0;
-    if (w.name_count >= 2) {
-        parse_options(OPTIONS_LENIENT, &cs.dest_options, "ab", cs.dest_name, cs.dest_name[-1]);
+    state.dest_name = count_names(at, &command.name_count);
+    command.sources_end = state.dest_name;
+    state.dest_options = 0;
+    if (command.name_count >= 2) {
+        parse_options(OPTIONS_LENIENT, &state.dest_options, "ab", state.dest_name,
+                      state.dest_name[-1]);
     }
-    remove_blanks(cs.dest_name);
+    remove_blanks(state.dest_name);
 
-    cs.source_name = skip_blanks(at);
-    w.scan = next_name(cs.source_name, &w.first_separator);
-    if (w.first_separator == '=') {
+    state.source_name = skip_blanks(at);
+    command.scan = next_name(state.source_name, &command.first_separator);
+    if (command.first_separator == '=') {
         report_syntax_error();
         return false;
     }
-    if (w.name_count > 2 && w.first_separator != '+') {
+    if (command.name_count > 2 && command.first_separator != '+') {
         note_failure();
         console_printf("Invalid number of parameters\r\n");
         return false;
     }
-    parse_options(OPTIONS_LENIENT, &w.source_options, "ab", cs.source_name,
-                  cs.source_name == start ? ' ' : cs.source_name[-1]);
-    apply_source_modes(w.source_options);
-    remove_blanks(cs.source_name);
-    if (is_device_name(cs.source_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+    parse_options(OPTIONS_LENIENT, &command.source_options, "ab", state.source_name,
+                  state.source_name == start ? ' ' : state.source_name[-1]);
+    apply_source_modes(command.source_options);
+    remove_blanks(state.source_name);
+    if (is_device_name(state.source_name) && state.binary_mode == 0) state.ascii_mode = 1;
     return true;
 }
 
@@ -177,44 +179,47 @@ bool split_names(char* at, const char* start) {
 // device implies.
 void choose_destination_and_mode() {
     // A trailing ',' on the destination is ignored, as users type 'x y,' by habit.
-    if (last_char(cs.dest_name) == ',') cs.dest_name[string_length(cs.dest_name) - 1] = '\0';
+    if (last_char(state.dest_name) == ',')
+        state.dest_name[string_length(state.dest_name) - 1] = '\0';
 
-    if (w.name_count == 1 && w.first_separator != '+') {
+    if (command.name_count == 1 && command.first_separator != '+') {
         // The file itself goes into the current directory.
-        cs.dest_name =
-            is_file_name(cs.source_name) ? final_component(cs.source_name) : w.empty_name;
+        state.dest_name = is_file_name(state.source_name) ? final_component(state.source_name)
+                                                          : command.empty_name;
     }
     // 'x+' alone names x as its own destination, not as a concatenation.
-    if (w.name_count == 1 && w.first_separator == '+') w.first_separator = ' ';
-    if (w.name_count == 2 && w.first_separator == '+') {
+    if (command.name_count == 1 && command.first_separator == '+') command.first_separator = ' ';
+    if (command.name_count == 2 && command.first_separator == '+') {
         // Both names are sources; the first one's file takes the rest.
-        w.sources_end = cs.dest_name + string_length(cs.dest_name);
-        cs.dest_name = final_component(cs.source_name);
+        command.sources_end = state.dest_name + string_length(state.dest_name);
+        state.dest_name = final_component(state.source_name);
     }
     // Many files into one file are joined. A directory stands for all its
     // files as '*.*' does; copied one by one onto one name, each would
     // replace the one before.
-    if (w.name_count == 2 && (has_wildcard(cs.source_name) || !is_file_name(cs.source_name)) &&
-        !has_wildcard(cs.dest_name) && is_file_name(cs.dest_name)) {
-        cs.concatenating = 1;
+    if (command.name_count == 2 &&
+        (has_wildcard(state.source_name) || !is_file_name(state.source_name)) &&
+        !has_wildcard(state.dest_name) && is_file_name(state.dest_name)) {
+        state.concatenating = 1;
     }
-    w.touch_form = w.name_count >= 3 && w.first_separator == '+' && *w.scan == ',';
-    if (w.first_separator == '+') cs.concatenating = 1;
-    if (cs.concatenating != 0 && cs.binary_mode == 0) cs.ascii_mode = 1;
-    if (is_device_name(cs.dest_name) && cs.binary_mode == 0) cs.ascii_mode = 1;
+    command.touch_form =
+        command.name_count >= 3 && command.first_separator == '+' && *command.scan == ',';
+    if (command.first_separator == '+') state.concatenating = 1;
+    if (state.concatenating != 0 && state.binary_mode == 0) state.ascii_mode = 1;
+    if (is_device_name(state.dest_name) && state.binary_mode == 0) state.ascii_mode = 1;
 }
 
 }  // namespace
 
 void copy_command(char* line) {
-    w = CommandStorage{};
-    w.first_match = 1;
-    cs.ascii_mode = 0;
-    cs.binary_mode = 0;
-    cs.concatenating = 0;
-    cs.close_between_chunks = 0;
-    cs.files_copied = 0;
-    cs.copy_failed = 0;
+    command = CommandStorage{};
+    command.first_match = 1;
+    state.ascii_mode = 0;
+    state.binary_mode = 0;
+    state.concatenating = 0;
+    state.close_between_chunks = 0;
+    state.files_copied = 0;
+    state.copy_failed = 0;
 
     char* at = skip_blanks(line);
     string_to_lower(at);

@@ -10,7 +10,7 @@
 
 namespace {
 
-CopyState& cs = copy_state;
+CopyState& state = copy_state;
 
 // Outside the stack: the program's stack is small.
 char source_true_name[TRUE_NAME_SIZE];
@@ -40,15 +40,15 @@ int16_t check_same_file(char* source, char* dest, int16_t report) {
 
     if (report != 0) {
         note_failure();
-        console_printf(cs.concatenating != 0 ? "Content of destination lost before copy\r\n"
-                                             : "File cannot be copied onto itself\r\n");
+        console_printf(state.concatenating != 0 ? "Content of destination lost before copy\r\n"
+                                                : "File cannot be copied onto itself\r\n");
     }
-    if (cs.src_open != 0) {
-        sys_close(cs.src_handle);
-        cs.src_open = 0;
+    if (state.src_open != 0) {
+        sys_close(state.src_handle);
+        state.src_open = 0;
     }
     // The chunk already read belongs to a source that is not copied.
-    cs.chunk_ready = 0;
+    state.chunk_ready = 0;
     return 1;
 }
 
@@ -57,15 +57,15 @@ int16_t stamp_file_now(char* name) {
     TimeRecord time{};
     sys_get_date(&date);
     sys_get_time(&time);
-    cs.file_date = pack_dos_date(date.year, date.month, date.day);
-    cs.file_time = pack_dos_time(time.hour, time.minute, time.second);
+    state.file_date = pack_dos_date(date.year, date.month, date.day);
+    state.file_time = pack_dos_time(time.hour, time.minute, time.second);
 
     const SysResult handle = sys_open(name, kOpenReadWriteDenyAll);
     if (handle < 0) {
         report_error_line(handle);
         return -1;
     }
-    sys_file_time(SYS_SET_STAMP, static_cast<uint16_t>(handle), &cs.file_time, &cs.file_date);
+    sys_file_time(SYS_SET_STAMP, static_cast<uint16_t>(handle), &state.file_time, &state.file_date);
     sys_close(static_cast<uint16_t>(handle));
     return 0;
 }

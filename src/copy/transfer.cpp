@@ -14,7 +14,7 @@
 
 namespace {
 
-CopyState& cs = copy_state;
+CopyState& state = copy_state;
 
 constexpr uint8_t STRIP_MASK = 0x7F;
 
@@ -28,17 +28,17 @@ constexpr ScanWord EOF_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * EOF_CHAR;
 constexpr ScanWord HIGH_BIT_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * 0x80;
 
 uint8_t* transfer_buffer() {
-    return transfer_buffer_at(cs.buffer_offset);
+    return transfer_buffer_at(state.buffer_offset);
 }
 
 void close_source() {
-    sys_close(cs.src_handle);
-    cs.src_open = 0;
+    sys_close(state.src_handle);
+    state.src_open = 0;
 }
 
 // The way out of transfer_file once the destination is involved.
 int16_t transfer_failed() {
-    if (cs.src_open != 0) close_source();
+    if (state.src_open != 0) close_source();
     return -1;
 }
 
@@ -49,15 +49,15 @@ int16_t open_existing_dest(char* name) {
         report_error_line(handle);
         return -1;
     }
-    cs.dest_handle = static_cast<uint16_t>(handle);
-    cs.dest_open = 1;
+    state.dest_handle = static_cast<uint16_t>(handle);
+    state.dest_open = 1;
     return 0;
 }
 
 // A destination that could not be positioned is closed again.
 int16_t position_failed() {
-    sys_close(cs.dest_handle);
-    cs.dest_open = 0;
+    sys_close(state.dest_handle);
+    state.dest_open = 0;
     return -1;
 }
 
@@ -65,7 +65,7 @@ int16_t position_failed() {
 int16_t reopen_dest(char* name) {
     if (open_existing_dest(name) != 0) return -1;
     uint32_t end = 0;
-    if (sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) return position_failed();
+    if (sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) return position_failed();
     return 0;
 }
 
@@ -75,7 +75,7 @@ bool find_append_position(uint32_t* position) {
     uint8_t* buffer = transfer_buffer();
     *position = 0;
     for (;;) {
-        const SysResult result = sys_read(cs.dest_handle, buffer, cs.buffer_size);
+        const SysResult result = sys_read(state.dest_handle, buffer, state.buffer_size);
         if (sys_failed(result)) {
             report_error_line(result);
             return false;
@@ -87,24 +87,24 @@ bool find_append_position(uint32_t* position) {
             return true;
         }
         *position += count;
-        if (count < cs.buffer_size) return true;
+        if (count < state.buffer_size) return true;
     }
 }
 
 }  // namespace
 
 int16_t open_source(char* name) {
-    cs.src_open = 0;
-    cs.chunk_ready = 0;
-    cs.src_is_device = is_device_name(name) ? 1 : 0;
-    if (cs.src_is_device != 0) cs.keep_stamp = 0;
-    if (cs.src_is_device != 0 && cs.ascii_mode == 0) {
+    state.src_open = 0;
+    state.chunk_ready = 0;
+    state.src_is_device = is_device_name(name) ? 1 : 0;
+    if (state.src_is_device != 0) state.keep_stamp = 0;
+    if (state.src_is_device != 0 && state.ascii_mode == 0) {
         note_failure();
         console_printf("Cannot do binary reads from a device\r\n");
         return -1;
     }
     // The serial line gives one byte at a time; a larger request would wait.
-    if (cs.src_is_device != 0 && device_index == kDevAux) cs.buffer_size = 1;
+    if (state.src_is_device != 0 && device_index == kDevAux) state.buffer_size = 1;
 
     SysResult handle = sys_open(name, kOpenReadDenyWrite);
     if (handle == -kAccessDenied) handle = sys_open(name, kOpenReadCompat);
@@ -112,16 +112,16 @@ int16_t open_source(char* name) {
         report_error_line(handle);
         return -1;
     }
-    cs.src_handle = static_cast<uint16_t>(handle);
-    cs.src_open = 1;
+    state.src_handle = static_cast<uint16_t>(handle);
+    state.src_open = 1;
 
-    sys_file_time(SYS_GET_STAMP, cs.src_handle, &cs.file_time, &cs.file_date);
+    sys_file_time(SYS_GET_STAMP, state.src_handle, &state.file_time, &state.file_date);
     // Attributes that cannot be read are not carried over at all.
     const SysResult attributes = sys_attributes(name, 0, SYS_GET_ATTRIBUTES);
-    cs.src_attributes = attributes < 0 ? 0 : static_cast<uint16_t>(attributes);
+    state.src_attributes = attributes < 0 ? 0 : static_cast<uint16_t>(attributes);
 
     if (fill_buffer() != 0) return -1;
-    cs.chunk_ready = 1;
+    state.chunk_ready = 1;
     return 0;
 }
 
@@ -131,7 +131,7 @@ namespace {
 // ASCII mode, and whether the source has ended; a failed read is reported.
 int16_t take_chunk(SysResult result) {
     uint8_t* buffer = transfer_buffer();
-    cs.chunk_length = sys_count(result);
+    state.chunk_length = sys_count(result);
     if (sys_failed(result)) {
         report_error_line(result);
         close_source();
@@ -139,20 +139,20 @@ int16_t take_chunk(SysResult result) {
     }
 
     bool ended = false;
-    if (cs.ascii_mode != 0) {
-        const uint8_t* eof = find_eof_char(buffer, cs.chunk_length);
+    if (state.ascii_mode != 0) {
+        const uint8_t* eof = find_eof_char(buffer, state.chunk_length);
         if (eof != nullptr) {
-            cs.chunk_length = static_cast<uint16_t>(eof - buffer);
+            state.chunk_length = static_cast<uint16_t>(eof - buffer);
             ended = true;
         }
     }
-    if (cs.chunk_length != cs.buffer_size && cs.src_is_device == 0) ended = true;
+    if (state.chunk_length != state.buffer_size && state.src_is_device == 0) ended = true;
     // A device with nothing more to give ("nul", the end of piped input) would
     // otherwise be read for ever.
-    if (cs.src_is_device != 0 && sys_count(result) == 0) ended = true;
+    if (state.src_is_device != 0 && sys_count(result) == 0) ended = true;
     if (ended) close_source();
 
-    cs.chunk_ready = 1;
+    state.chunk_ready = 1;
     return 0;
 }
 
@@ -160,9 +160,9 @@ int16_t take_chunk(SysResult result) {
 // passing through the buffer: a binary copy between files that are both open,
 // whose bytes nothing here looks at.
 bool chunks_pass_by() {
-    return cs.chunks_pass_by != 0 && cs.chunk_ready == 0 && cs.src_open != 0 && cs.dest_open != 0 &&
-           cs.ascii_mode == 0 && cs.src_is_device == 0 && cs.close_between_chunks == 0 &&
-           (cs.command_options & kOptStripBit7) == 0;
+    return state.chunks_pass_by != 0 && state.chunk_ready == 0 && state.src_open != 0 &&
+           state.dest_open != 0 && state.ascii_mode == 0 && state.src_is_device == 0 &&
+           state.close_between_chunks == 0 && (state.command_options & kOptStripBit7) == 0;
 }
 
 // Creates the destination, or opens it again between chunks; a failure
@@ -170,18 +170,18 @@ bool chunks_pass_by() {
 int16_t make_dest_ready(char* dest, bool reopen) {
     if (reopen) {
         if (reopen_dest(dest) == 0) return 0;
-        cs.copy_failed = 1;
+        state.copy_failed = 1;
         return -1;
     }
-    cs.copy_failed = create_dest(dest);
-    return cs.copy_failed != 0 ? -1 : 0;
+    state.copy_failed = create_dest(dest);
+    return state.copy_failed != 0 ? -1 : 0;
 }
 
 }  // namespace
 
 int16_t fill_buffer() {
-    cs.chunk_ready = 0;
-    return take_chunk(sys_read(cs.src_handle, transfer_buffer(), cs.buffer_size));
+    state.chunk_ready = 0;
+    return take_chunk(sys_read(state.src_handle, transfer_buffer(), state.buffer_size));
 }
 
 int16_t transfer_file(char* source, char* dest) {
@@ -195,82 +195,84 @@ int16_t transfer_file(char* source, char* dest) {
             // not write, or at the last, short one, which it leaves here to
             // be taken and written as any chunk is.
             const SysPassed passed =
-                sys_pass_chunks(cs.src_handle, cs.dest_handle, buffer, cs.buffer_size);
+                sys_pass_chunks(state.src_handle, state.dest_handle, buffer, state.buffer_size);
             if (take_chunk(passed.read) != 0) return -1;
             written = passed.written;
             wrote = passed.wrote;
         }
         if (!wrote) {
-            if (cs.chunk_ready == 0) {
-                const int16_t got = cs.src_open == 0 ? open_source(source) : fill_buffer();
+            if (state.chunk_ready == 0) {
+                const int16_t got = state.src_open == 0 ? open_source(source) : fill_buffer();
                 if (got != 0) return -1;
             }
-            if (cs.dest_open == 0 && make_dest_ready(dest, reopen) != 0) return transfer_failed();
-            if ((cs.command_options & kOptStripBit7) != 0) {
-                for (uint16_t i = 0; i < cs.chunk_length; ++i) buffer[i] &= STRIP_MASK;
+            if (state.dest_open == 0 && make_dest_ready(dest, reopen) != 0)
+                return transfer_failed();
+            if ((state.command_options & kOptStripBit7) != 0) {
+                for (uint16_t i = 0; i < state.chunk_length; ++i) buffer[i] &= STRIP_MASK;
             }
-            written = sys_write(cs.dest_handle, buffer, cs.chunk_length);
+            written = sys_write(state.dest_handle, buffer, state.chunk_length);
         }
-        if (sys_failed(written) || sys_count(written) != cs.chunk_length) {
+        if (sys_failed(written) || sys_count(written) != state.chunk_length) {
             note_failure();
             console_printf("\r\nDisk full\r\n");
-            cs.copy_failed = 1;
+            state.copy_failed = 1;
             return transfer_failed();
         }
-        cs.chunk_ready = 0;
+        state.chunk_ready = 0;
 
-        if (cs.src_open == 0) break;
-        if (cs.close_between_chunks != 0) {
-            sys_close(cs.dest_handle);
-            cs.dest_open = 0;
+        if (state.src_open == 0) break;
+        if (state.close_between_chunks != 0) {
+            sys_close(state.dest_handle);
+            state.dest_open = 0;
             reopen = true;
         }
     }
 
-    if (cs.concatenating != 0) return 0;
-    close_dest(dest, cs.dest_handle, 0);
-    ++cs.files_copied;
+    if (state.concatenating != 0) return 0;
+    close_dest(dest, state.dest_handle, 0);
+    ++state.files_copied;
     return 0;
 }
 
 int16_t create_dest(char* name) {
     if (has_wildcard(name) || name[0] == '\0') return -1;
-    if (is_device_name(name)) cs.keep_stamp = 0;
+    if (is_device_name(name)) state.keep_stamp = 0;
     const SysResult handle = sys_create(name, 0);
     if (handle < 0) {
         report_error_line(handle);
         return -1;
     }
-    cs.dest_handle = static_cast<uint16_t>(handle);
-    cs.dest_open = 1;
-    cs.dest_appended = 0;
+    state.dest_handle = static_cast<uint16_t>(handle);
+    state.dest_open = 1;
+    state.dest_appended = 0;
     return 0;
 }
 
 void close_dest(char* name, uint16_t handle, int16_t failed) {
-    if (cs.dest_open == 0) return;
-    bool closing_byte = cs.ascii_mode != 0;
+    if (state.dest_open == 0) return;
+    bool closing_byte = state.ascii_mode != 0;
     if (is_device_name(name)) closing_byte = false;
     if (failed == 0) {
-        if ((cs.dest_options & kOptAscii) != 0) closing_byte = true;
-        if ((cs.dest_options & kOptBinary) != 0) closing_byte = false;
+        if ((state.dest_options & kOptAscii) != 0) closing_byte = true;
+        if ((state.dest_options & kOptBinary) != 0) closing_byte = false;
         if (closing_byte) sys_write(handle, &eof_byte, 1);
-        if (cs.keep_stamp != 0) sys_file_time(SYS_SET_STAMP, handle, &cs.file_time, &cs.file_date);
+        if (state.keep_stamp != 0)
+            sys_file_time(SYS_SET_STAMP, handle, &state.file_time, &state.file_date);
     }
     sys_close(handle);
-    cs.dest_open = 0;
+    state.dest_open = 0;
 
     if (failed != 0) {
         // A file that was appended to held data of its own before this
         // command: keep it rather than lose that data with the failed part.
-        if (cs.dest_appended == 0) sys_delete(name);
-        cs.dest_appended = 0;
+        if (state.dest_appended == 0) sys_delete(name);
+        state.dest_appended = 0;
         return;
     }
-    cs.dest_appended = 0;
-    if (cs.keep_stamp == 0) return;
-    uint16_t attributes = cs.src_attributes;
-    if ((cs.command_options & kOptSystemFiles) == 0) attributes &= ~uint16_t{kAttrHidden};
+    state.dest_appended = 0;
+    if (state.keep_stamp == 0) return;
+    uint16_t attributes = state.src_attributes;
+    if ((state.command_options & kOptSystemFiles) == 0) attributes &= ~uint16_t{kAttrHidden};
     if (*password_suffix(name) != '\0') attributes |= kAttrHidden;
     sys_attributes(name, attributes, SYS_SET_ATTRIBUTES);
 }
@@ -281,16 +283,16 @@ int16_t open_dest_for_append(char* name) {
     // nothing may be appended behind a reported failure.
     if (stamp_file_now(name) != 0) return -1;
     if (open_existing_dest(name) != 0) return -1;
-    cs.dest_appended = 1;
+    state.dest_appended = 1;
 
     SysResult moved;
     uint32_t position = 0;
-    if (cs.ascii_mode != 0) {
+    if (state.ascii_mode != 0) {
         if (!find_append_position(&position)) return position_failed();
-        moved = sys_seek(cs.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
+        moved = sys_seek(state.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
                          static_cast<uint16_t>(position >> 16), SYS_SEEK_FROM_START, &position);
     } else {
-        moved = sys_seek(cs.dest_handle, 0, 0, SYS_SEEK_FROM_END, &position);
+        moved = sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &position);
     }
     if (moved < 0) return position_failed();
     return 0;
