@@ -165,16 +165,18 @@ bool chunks_pass_by() {
            state.close_between_chunks == 0 && (state.command_options & kOptStripBit7) == 0;
 }
 
-// Creates the destination, or opens it again between chunks; a failure
-// fails the copy.
+// Creates the destination, or opens it again between chunks: 0, or what
+// copy_failed records for the failure (1 for the reopen, -1 for the create).
 int16_t make_dest_ready(char* dest, bool reopen) {
-    if (reopen) {
-        if (reopen_dest(dest) == 0) return 0;
-        state.copy_failed = 1;
-        return -1;
-    }
-    state.copy_failed = create_dest(dest);
-    return state.copy_failed != 0 ? -1 : 0;
+    if (reopen) return reopen_dest(dest) == 0 ? 0 : 1;
+    return create_dest(dest);
+}
+
+// The way out of transfer_file once the destination has failed: copy_failed
+// keeps that for the close that deletes it.
+int16_t dest_failed(int16_t failure) {
+    state.copy_failed = failure;
+    return transfer_failed();
 }
 
 }  // namespace
@@ -205,8 +207,10 @@ int16_t transfer_file(char* source, char* dest) {
                 const int16_t got = state.src_open == 0 ? open_source(source) : fill_buffer();
                 if (got != 0) return -1;
             }
-            if (state.dest_open == 0 && make_dest_ready(dest, reopen) != 0)
-                return transfer_failed();
+            if (state.dest_open == 0) {
+                const int16_t failure = make_dest_ready(dest, reopen);
+                if (failure != 0) return dest_failed(failure);
+            }
             if ((state.command_options & kOptStripBit7) != 0) {
                 for (uint16_t i = 0; i < state.chunk_length; ++i) buffer[i] &= STRIP_MASK;
             }
@@ -215,8 +219,7 @@ int16_t transfer_file(char* source, char* dest) {
         if (sys_failed(written) || sys_count(written) != state.chunk_length) {
             note_failure();
             console_printf("\r\nDisk full\r\n");
-            state.copy_failed = 1;
-            return transfer_failed();
+            return dest_failed(1);
         }
         state.chunk_ready = 0;
 
@@ -229,8 +232,7 @@ int16_t transfer_file(char* source, char* dest) {
     }
 
     if (state.concatenating != 0) return 0;
-    close_dest(dest, state.dest_handle, 0);
-    ++state.files_copied;
+    finish_dest(dest, 0);
     return 0;
 }
 
@@ -248,7 +250,14 @@ int16_t create_dest(char* name) {
     return 0;
 }
 
-void close_dest(char* name, uint16_t handle, int16_t failed) {
+void finish_dest(char* name, int16_t failed) {
+    if (state.dest_open == 0) return;
+    close_dest(name, failed);
+    if (failed == 0) ++state.files_copied;
+}
+
+void close_dest(char* name, int16_t failed) {
+    const uint16_t handle = state.dest_handle;
     if (state.dest_open == 0) return;
     bool closing_byte = state.ascii_mode != 0;
     if (is_device_name(name)) closing_byte = false;

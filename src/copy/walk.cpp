@@ -181,14 +181,11 @@ Next copy_to_own_dest() {
     if (same_file(command.source_path, 1)) return Next::end_command;
     transfer_file(command.source_path, command.dest_path);
     if (state.copy_failed != 0) {
-        close_dest(command.dest_path, state.dest_handle, 1);
+        finish_dest(command.dest_path, 1);
         return Next::end_command;
     }
     append_further_sources();
-    if (state.dest_open != 0) {
-        close_dest(command.dest_path, state.dest_handle, state.copy_failed);
-        if (state.copy_failed == 0) ++state.files_copied;
-    }
+    finish_dest(command.dest_path, state.copy_failed);
     return state.copy_failed != 0 ? Next::end_command : Next::match;
 }
 
@@ -282,10 +279,7 @@ void copy_walk() {
 
     walk_sources();
 
-    if (state.dest_open != 0) {
-        close_dest(command.dest_path, state.dest_handle, state.copy_failed);
-        if (state.copy_failed == 0) ++state.files_copied;
-    }
+    finish_dest(command.dest_path, state.copy_failed);
     console_printf("%8d", state.files_copied);
     console_printf(" File(s) copied\r\n");
     shrink_transfer_buffer();

@@ -103,7 +103,7 @@ TEST_F(Transfer, ConcatenationInAsciiWritesOneClosingByte) {
     ASSERT_EQ(open_source(two), 0);
     ASSERT_EQ(transfer_file(two, all), 0);
     EXPECT_EQ(copy_state.files_copied, 0);  // the walk counts a concatenation
-    close_dest(all, copy_state.dest_handle, copy_state.copy_failed);
+    close_dest(all, copy_state.copy_failed);
     expect_bytes(bytes_of("c:\\all"), "firstsecond\x1A");
     EXPECT_EQ(sim::open_handles(), 0);
 }
@@ -255,7 +255,7 @@ TEST_F(Transfer, AReadFailureEndsTheSourceButKeepsTheDestination) {
     EXPECT_EQ(copy_state.copy_failed, 0);  // only the source failed
     EXPECT_EQ(copy_state.src_open, 0);
     ASSERT_EQ(copy_state.dest_open, 1);
-    close_dest(Name("part"), copy_state.dest_handle, copy_state.copy_failed);
+    close_dest(Name("part"), copy_state.copy_failed);
     EXPECT_EQ(bytes_of("c:\\part").size(), kBufferSize);
     EXPECT_EQ(sim::open_handles(), 0);
 }
@@ -293,7 +293,7 @@ TEST_F(Transfer, AFullDiskDeletesTheDestinationAtItsClose) {
     EXPECT_EQ(copy_state.copy_failed, 1);
     EXPECT_EQ(copy_state.src_open, 0);
     ASSERT_EQ(copy_state.dest_open, 1);
-    close_dest(Name("dst"), copy_state.dest_handle, copy_state.copy_failed);
+    close_dest(Name("dst"), copy_state.copy_failed);
     EXPECT_FALSE(sim::exists("c:\\dst"));
     EXPECT_EQ(copy_state.files_copied, 0);
     EXPECT_EQ(count_of(Call::remove), 1);
@@ -380,7 +380,7 @@ TEST_F(Transfer, AppendingStartsAtTheFirstEndOfFileOrAtTheEnd) {
         ASSERT_EQ(open_dest_for_append(log), 0);
         ASSERT_EQ(open_source(add), 0);
         ASSERT_EQ(transfer_file(add, log), 0);
-        close_dest(log, copy_state.dest_handle, copy_state.copy_failed);
+        close_dest(log, copy_state.copy_failed);
         expect_bytes(bytes_of("c:\\log"), c.expected);
         EXPECT_EQ(sim::file("c:\\log")->date, (40 << 9) | (1 << 5) | 2);
         EXPECT_EQ(calls_of(Call::open)[1].argument, kOpenReadWriteDenyAll);
@@ -432,7 +432,7 @@ TEST_F(Transfer, AFullDiskWhileAppendingKeepsTheExistingFile) {
     ASSERT_EQ(open_source(add), 0);
     EXPECT_EQ(transfer_file(add, log), -1);
     EXPECT_EQ(copy_state.copy_failed, 1);
-    close_dest(log, copy_state.dest_handle, copy_state.copy_failed);
+    close_dest(log, copy_state.copy_failed);
     expect_bytes(console(), "\r\r\nDisk full\r\r\n");
     expect_bytes(bytes_of("c:\\log").substr(0, 3), "old");
     EXPECT_EQ(count_of(Call::remove), 0);
@@ -443,7 +443,7 @@ TEST_F(Transfer, AFullDiskWhileAppendingKeepsTheExistingFile) {
     copy_state.concatenating = 0;
     copy_state.copy_failed = 0;
     EXPECT_EQ(copy("add", "fresh"), -1);
-    close_dest(Name("fresh"), copy_state.dest_handle, copy_state.copy_failed);
+    close_dest(Name("fresh"), copy_state.copy_failed);
     EXPECT_FALSE(sim::exists("c:\\fresh"));
 }
 
