@@ -7,7 +7,7 @@
 // Each returns 0, or -1 after the failure has been reported.
 [[nodiscard]] int16_t open_source(char* name);
 [[nodiscard]] int16_t fill_buffer();
-int16_t transfer_file(char* source, char* dest);
+[[nodiscard]] int16_t transfer_file(char* source, char* dest);
 [[nodiscard]] int16_t create_dest(char* name);
 // Finishes the open destination (dest_handle): the closing 0x1A and the
 // source's stamp unless it failed, then closed, and deleted when it failed.

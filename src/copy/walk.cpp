@@ -43,6 +43,13 @@ bool same_file(char* source, int16_t report) {
     return check_same_file(source, command.dest_path, report) != 0;
 }
 
+// Copies a source into the current destination; true when the destination
+// failed, which ends what writes to it. A source that failed alone has been
+// reported and is passed over.
+bool destination_fails(char* source) {
+    return transfer_file(source, command.dest_path) != 0 && state.copy_failed != 0;
+}
+
 enum class Taken : uint8_t { none, refused, loaded };
 
 // The next source name of the line into `path`, its modes applied: none when
@@ -116,9 +123,7 @@ Next copy_to_single_dest() {
     }
     if (command.go_ahead == 0) return Next::match;
     if (same_file(command.source_path, 1)) return Next::match;
-    if (transfer_file(command.source_path, command.dest_path) != 0 && state.copy_failed != 0) {
-        return Next::end_command;
-    }
+    if (destination_fails(command.source_path)) return Next::end_command;
     return Next::match;
 }
 
@@ -152,8 +157,7 @@ void append_further_sources() {
         }
         if (command.echo_names != 0) echo_file_name(command.extra_path);
         if (same_file(command.extra_path, 1)) continue;
-        transfer_file(command.extra_path, command.dest_path);
-        if (state.copy_failed != 0) break;
+        if (destination_fails(command.extra_path)) break;
     }
     command.scan = further_start;
 }
@@ -179,8 +183,7 @@ Next copy_to_own_dest() {
         return Next::match;
     }
     if (same_file(command.source_path, 1)) return Next::end_command;
-    transfer_file(command.source_path, command.dest_path);
-    if (state.copy_failed != 0) {
+    if (destination_fails(command.source_path)) {
         finish_dest(command.dest_path, 1);
         return Next::end_command;
     }
