@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "copy/copy_state.h"
+#include "copy/transfer.h"
 #include "sys/sys.h"
 #include "util/strings.h"
 
@@ -43,12 +44,8 @@ int16_t check_same_file(char* source, char* dest, int16_t report) {
         console_printf(state.concatenating != 0 ? "Content of destination lost before copy\r\n"
                                                 : "File cannot be copied onto itself\r\n");
     }
-    if (state.src_open != 0) {
-        sys_close(state.src_handle);
-        state.src_open = 0;
-    }
     // The chunk already read belongs to a source that is not copied.
-    state.chunk_ready = 0;
+    drop_source();
     return 1;
 }
 

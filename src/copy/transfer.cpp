@@ -93,6 +93,11 @@ bool find_append_position(uint32_t* position) {
 
 }  // namespace
 
+void drop_source() {
+    if (state.src_open != 0) close_source();
+    state.chunk_ready = 0;
+}
+
 int16_t open_source(char* name) {
     state.src_open = 0;
     state.chunk_ready = 0;

@@ -7,6 +7,8 @@
 // Each returns 0, or -1 after the failure has been reported.
 [[nodiscard]] int16_t open_source(char* name);
 [[nodiscard]] int16_t fill_buffer();
+// Closes the source, if open, and forgets its chunk: a source not copied.
+void drop_source();
 [[nodiscard]] int16_t transfer_file(char* source, char* dest);
 [[nodiscard]] int16_t create_dest(char* name);
 // Finishes the open destination (dest_handle): the closing 0x1A and the

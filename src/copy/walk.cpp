@@ -31,13 +31,6 @@ bool load_path(char* path, const char* name) {
     return false;
 }
 
-// Closes the source, if open, and forgets its chunk.
-void drop_source() {
-    if (state.src_open != 0) sys_close(state.src_handle);
-    state.src_open = 0;
-    state.chunk_ready = 0;
-}
-
 // The source is the destination; check_same_file has dropped its chunk.
 bool same_file(char* source, int16_t report) {
     return check_same_file(source, command.dest_path, report) != 0;
