@@ -25,6 +25,22 @@ void routine_frame() {
     sys_exit(0);
 }
 
+void program_frame() {
+    program_entry(kPspSegment, kDataSegment, copy_main);
+}
+
+// Runs a frame that ends the process, and gives what it showed and how it
+// ended.
+Run run_frame(void (*frame)()) {
+    const size_t output_start = machine.console_output.size();
+    machine.left_open = 0;
+    std::jmp_buf point;
+    exit_point = &point;
+    if (setjmp(point) == 0) frame();
+    exit_point = nullptr;
+    return Run{machine.console_output.substr(output_start), exit_code};
+}
+
 }  // namespace
 
 // --- Running the program -----------------------------------------------------------------
@@ -37,25 +53,13 @@ Run run(const std::string& tail) {
     std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
     hostshared::end_psp_tail(psp_bytes.data(), static_cast<uint16_t>(length));
 
-    const size_t output_start = machine.console_output.size();
-    machine.left_open = 0;
-    std::jmp_buf point;
-    exit_point = &point;
-    if (setjmp(point) == 0) program_entry(kPspSegment, kDataSegment, copy_main);
-    exit_point = nullptr;
-    return Run{machine.console_output.substr(output_start), exit_code};
+    return run_frame(program_frame);
 }
 
 Run run_routine(void (*routine)()) {
     if (exit_point != nullptr) fail_setup("a run is already in progress");
     routine_to_run = routine;
-    const size_t output_start = machine.console_output.size();
-    machine.left_open = 0;
-    std::jmp_buf point;
-    exit_point = &point;
-    if (setjmp(point) == 0) routine_frame();
-    exit_point = nullptr;
-    return Run{machine.console_output.substr(output_start), exit_code};
+    return run_frame(routine_frame);
 }
 
 void enter_program() {
