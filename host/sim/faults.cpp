@@ -23,6 +23,14 @@ uint8_t begin_call(Call call, const std::string& name, uint32_t argument) {
         }
         ++it;
     }
+    for (auto it = machine.rewrites.begin(); it != machine.rewrites.end();) {
+        if (it->call == call && --it->remaining == 0) {
+            put_file(it->path, it->bytes);
+            it = machine.rewrites.erase(it);
+            continue;
+        }
+        ++it;
+    }
     return error;
 }
 
@@ -55,6 +63,10 @@ void drop_pending_break() {
 void fail_call(Call call, int nth, uint8_t dos_error) {
     if (nth < 1) fail_setup("fail_call counts from 1");
     machine.faults.push_back(Fault{call, nth, dos_error});
+}
+void rewrite_at_call(Call call, int nth, const std::string& path, const std::string& bytes) {
+    if (nth < 1) fail_setup("rewrite_at_call counts from 1");
+    machine.rewrites.push_back(Rewrite{call, nth, path, bytes});
 }
 void disk_fills_after(char drive, uint32_t bytes) {
     machine.disk_room[upper(drive)] = bytes;

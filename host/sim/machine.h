@@ -93,6 +93,14 @@ struct Fault {
     uint8_t error;
 };
 
+// Another process writing a file between two calls of the program.
+struct Rewrite {
+    Call call;
+    int remaining;
+    std::string path;
+    std::string bytes;
+};
+
 struct FoundEntry {
     std::string name;
     uint8_t attributes;
@@ -143,6 +151,7 @@ struct Machine {
     std::string aux_output;
 
     std::vector<Fault> faults;
+    std::vector<Rewrite> rewrites;
     std::map<char, uint32_t> disk_room;  // drives that fill, and the bytes left
     int break_countdown = 0;
     bool break_at_key = false;

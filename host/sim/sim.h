@@ -122,6 +122,9 @@ void script_aux_input(const std::string& bytes, bool one_byte = false);
 // The nth call (1 = the first after this request) of this kind fails with
 // the DOS error.
 void fail_call(Call call, int nth, uint8_t dos_error);
+// As the nth call of this kind begins, another process writes the file
+// anew with these bytes (creating it if need be).
+void rewrite_at_call(Call call, int nth, const std::string& path, const std::string& bytes);
 // Writes to files on the drive succeed for `bytes` more bytes, then come up
 // short (a full disk).
 void disk_fills_after(char drive, uint32_t bytes);

@@ -36,6 +36,10 @@ struct CopyState {
     // The host may move a binary copy's chunks from file to file itself: it
     // can, and this command needs none of their bytes here (no verify).
     uint16_t chunks_pass_by;
+    // Where the destination's next byte goes, kept for a destination closed
+    // between chunks (whose chunks never pass by): reopened, it must still
+    // end there.
+    uint32_t dest_position;
 };
 extern CopyState copy_state;
 // Zero, as at start.

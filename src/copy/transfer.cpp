@@ -66,6 +66,13 @@ int16_t reopen_dest(char* name) {
     if (open_existing_dest(name) != 0) return -1;
     uint32_t end = 0;
     if (sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) return position_failed();
+    // Written by another program while it was closed, the file is no longer
+    // this copy's: the rest would land behind that program's data. A device
+    // has no end to compare.
+    if (end != state.dest_position && !is_device_name(name)) {
+        report_error_line(-static_cast<SysResult>(kSharingViolation));
+        return position_failed();
+    }
     return 0;
 }
 
@@ -227,6 +234,7 @@ int16_t transfer_file(char* source, char* dest) {
             return dest_failed(1);
         }
         state.chunk_ready = 0;
+        state.dest_position += state.chunk_length;
 
         if (state.src_open == 0) break;
         if (state.close_between_chunks != 0) {
@@ -252,6 +260,7 @@ int16_t create_dest(char* name) {
     state.dest_handle = static_cast<uint16_t>(handle);
     state.dest_open = 1;
     state.dest_appended = 0;
+    state.dest_position = 0;
     return 0;
 }
 
@@ -309,6 +318,7 @@ int16_t open_dest_for_append(char* name) {
         moved = sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &position);
     }
     if (moved < 0) return position_failed();
+    state.dest_position = position;
     return 0;
 }
 

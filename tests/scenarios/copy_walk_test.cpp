@@ -260,6 +260,30 @@ TEST_F(CopyWalk, DiskettePairReopensBetweenChunks) {
     EXPECT_EQ(reopens, 2);
 }
 
+// A destination another program wrote while it stood closed between chunks
+// is that program's now: the copy stops there and is not counted, and the
+// rest of the source is not put behind the other's data.
+TEST_F(CopyWalk, DiskettePairStopsAtADestinationWrittenByAnother) {
+    sim::add_drive('a');
+    sim::add_drive('b');
+    sim::put_file("a:\\big", std::string(2 * kChunk + 7, 'x'));
+    // The second open is the first reopening; the first is the source's.
+    sim::rewrite_at_call(sim::Call::open, 2, "b:\\big", "other");
+    expect_bytes(sim::run(" a:big b:").output, "File Sharing Conflict\r\n" + counted(0));
+    expect_bytes(bytes_of("b:\\big"), "other");
+    expect_bytes(bytes_of("a:\\big"), std::string(2 * kChunk + 7, 'x'));
+    EXPECT_EQ(sim::open_handles(), 0);
+
+    // A device reopened has no end to compare.
+    sim::reset();
+    sim::add_drive('a');
+    sim::add_drive('b');
+    sim::set_current_drive('b');
+    sim::put_file("a:\\big", std::string(2 * kChunk + 7, 'x'));
+    expect_bytes(sim::run(" /b a:big prn").output, counted(1));
+    expect_bytes(sim::printer_output(), std::string(2 * kChunk + 7, 'x'));
+}
+
 // A source that cannot be read at all leaves no destination behind.
 TEST_F(CopyWalk, UnreadableSourceCreatesNothing) {
     sim::put_file("c:\\a", "aaaa");
