@@ -34,6 +34,12 @@ Answer close(uint16_t handle) {
     return answer(carry, r, 0);
 }
 
+Answer commit(uint16_t handle) {
+    Registers r{0x6800, handle, 0, 0};
+    const bool carry = int21(r);
+    return answer(carry, r, 0);
+}
+
 Answer read(uint16_t handle, void* buffer, uint16_t count) {
     Registers r{0x3F00, handle, count, near(buffer)};
     const bool carry = int21(r);

@@ -108,6 +108,24 @@ bool verifying_writes();
 // have: the progress line follows.
 void note_moved(uint16_t handle, size_t count);
 
+// --- verify.cpp ------------------------------------------------------------
+// What a handle has written since its last check, while writes are verified.
+struct WrittenRange {
+    off_t from = 0;
+    uint64_t length = 0;
+    uint32_t sum = 0;
+};
+// Before a write at `at`: one that does not follow on from the range checks
+// the range so far first. A DOS error or 0.
+uint8_t check_unless_following(int fd, WrittenRange* range, off_t at);
+// Adds `count` bytes written at `at` to the range.
+void note_written(WrittenRange* range, off_t at, const uint8_t* bytes, size_t count);
+// Forces the range to the device, reads it back from there and compares it
+// with what was written; the range is then empty. A DOS error or 0.
+uint8_t check_written(int fd, WrittenRange* range);
+// The checksum the comparison uses (CRC-32C), continued from `sum`.
+uint32_t checksum(uint32_t sum, const uint8_t* bytes, size_t count);
+
 // --- dates (handles.cpp) ---------------------------------------------------
 // DOS packed local time, 2-second resolution; before 1980 reads as 1980-01-01.
 void dos_stamp(time_t when, uint16_t* time, uint16_t* date);

@@ -40,6 +40,7 @@ struct Handle {
     std::string path;
     bool make_read_only = false;  // created with the read-only attribute
     bool stamp_pending = false;   // a date and time set, given at close
+    WrittenRange written;         // not yet checked, while writes are verified
     uint16_t time = 0;
     uint16_t date = 0;
     // Made by create (or the reopening of it), whose permissions are settled
@@ -194,27 +195,6 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
         done += static_cast<size_t>(put);
     }
     return static_cast<ssize_t>(done);
-}
-
-// What is written is read back a page at a time.
-constexpr size_t kVerifyChunk = 4096;
-
-// Flushes what was just written and reads it back; a DOS error or 0.
-uint8_t verify_written(int fd, off_t start, const uint8_t* bytes, size_t count) {
-    if (::fdatasync(fd) != 0) return dos_error(errno);
-    uint8_t back[kVerifyChunk];
-    size_t checked = 0;
-    while (checked < count) {
-        const size_t want = count - checked < sizeof back ? count - checked : sizeof back;
-        const ssize_t got = ::pread(fd, back, want, start + static_cast<off_t>(checked));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return dos_error(errno);
-        if (got == 0 || std::memcmp(back, bytes + checked, static_cast<size_t>(got)) != 0) {
-            return kFailOnCriticalError;
-        }
-        checked += static_cast<size_t>(got);
-    }
-    return 0;
 }
 
 void now_stamp(uint16_t* time, uint16_t* date) {
@@ -396,10 +376,22 @@ Answer close(uint16_t handle) {
         }
     }
     uint8_t error = 0;
-    if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR)
+    // Verified writes not yet checked by a commit are checked now.
+    if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
+    if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
     *entry = Handle{};
     return {0, error};
+}
+
+Answer commit(uint16_t handle) {
+    if (handle < posix::kConsoleHandles) return {0, 0};
+    Handle* entry = posix::handle_of(handle);
+    if (entry == nullptr) return posix::refuse(kInvalidHandle);
+    if (entry->device != Device::none) return {0, 0};
+    if (entry->written.length > 0) return {0, posix::check_written(entry->fd, &entry->written)};
+    if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
+    return {0, 0};
 }
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) {
@@ -473,13 +465,16 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
         return {0, 0};
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    const off_t start = posix::verify_writes ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
+    const bool verify = posix::verify_writes;
+    const off_t start = verify ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
+    if (verify && start >= 0) {
+        const uint8_t error = posix::check_unless_following(entry->fd, &entry->written, start);
+        if (error != 0) return posix::refuse(error);
+    }
     const ssize_t put = posix::write_all(entry->fd, bytes, count);
     if (put < 0) return posix::refuse(posix::dos_error(static_cast<int>(-put)));
-    if (posix::verify_writes && put > 0 && start >= 0) {
-        const uint8_t error =
-            posix::verify_written(entry->fd, start, bytes, static_cast<size_t>(put));
-        if (error != 0) return posix::refuse(error);
+    if (verify && put > 0 && start >= 0) {
+        posix::note_written(&entry->written, start, bytes, static_cast<size_t>(put));
     }
     return {static_cast<uint16_t>(put), 0};
 }

@@ -99,6 +99,13 @@ Answer close(uint16_t number) {
     return success(0);
 }
 
+Answer commit(uint16_t number) {
+    if (uint8_t fault = begin_call(Call::commit, handle_name(number), number))
+        return failure(fault);
+    if (handle_of(number) == nullptr) return failure(kInvalidHandle);
+    return success(0);
+}
+
 Answer read(uint16_t number, void* buffer, uint16_t count) {
     if (uint8_t fault = begin_call(Call::read, handle_name(number), count)) return failure(fault);
     Handle* handle = handle_of(number);

@@ -129,6 +129,8 @@ const char* call_name(Call call) {
             return "file_time";
         case Call::true_name:
             return "true_name";
+        case Call::commit:
+            return "commit";
         case Call::get_date:
             return "get_date";
         case Call::get_time:

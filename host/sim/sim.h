@@ -27,6 +27,7 @@ enum class Call : uint8_t {
     find_next,
     file_time,
     true_name,
+    commit,
     get_date,
     get_time,
     get_switch_char,

@@ -33,6 +33,8 @@ struct CopyState {
     // The open destination is an existing file opened for appending: a
     // failure must not delete what it held before.
     uint16_t dest_appended;
+    // Writes are verified, by the command's /v or the system's own setting.
+    uint16_t verifying;
     // The host may move a binary copy's chunks from file to file itself: it
     // can, and this command needs none of their bytes here (no verify).
     uint16_t chunks_pass_by;

@@ -177,6 +177,18 @@ bool chunks_pass_by() {
            state.close_between_chunks == 0 && (state.command_options & kOptStripBit7) == 0;
 }
 
+// A verified destination is forced to the disk and read back once all of it
+// is written (or before it is closed between chunks); true after a reported
+// failure, which fails the copy.
+bool commit_failed(uint16_t handle) {
+    if (state.verifying == 0) return false;
+    const SysResult committed = sys_commit(handle);
+    if (committed >= 0) return false;
+    report_error_line(committed);
+    state.copy_failed = 1;
+    return true;
+}
+
 // Creates the destination, or opens it again between chunks: 0, or what
 // copy_failed records for the failure (1 for the reopen, -1 for the create).
 int16_t make_dest_ready(char* dest, bool reopen) {
@@ -238,6 +250,7 @@ int16_t transfer_file(char* source, char* dest) {
 
         if (state.src_open == 0) break;
         if (state.close_between_chunks != 0) {
+            if (commit_failed(state.dest_handle)) return transfer_failed();
             sys_close(state.dest_handle);
             state.dest_open = 0;
             reopen = true;
@@ -246,7 +259,7 @@ int16_t transfer_file(char* source, char* dest) {
 
     if (state.concatenating != 0) return 0;
     finish_dest(dest, 0);
-    return 0;
+    return state.copy_failed != 0 ? -1 : 0;
 }
 
 int16_t create_dest(char* name) {
@@ -267,7 +280,8 @@ int16_t create_dest(char* name) {
 void finish_dest(char* name, int16_t failed) {
     if (state.dest_open == 0) return;
     close_dest(name, failed);
-    if (failed == 0) ++state.files_copied;
+    // A verified file that did not read back has failed too.
+    if (failed == 0 && state.copy_failed == 0) ++state.files_copied;
 }
 
 void close_dest(char* name, int16_t failed) {
@@ -281,6 +295,7 @@ void close_dest(char* name, int16_t failed) {
         if (closing_byte) sys_write(handle, &eof_byte, 1);
         if (state.keep_stamp != 0)
             sys_file_time(SYS_SET_STAMP, handle, &state.file_time, &state.file_date);
+        if (commit_failed(handle)) failed = 1;
     }
     sys_close(handle);
     state.dest_open = 0;

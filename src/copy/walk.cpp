@@ -270,8 +270,9 @@ void copy_walk() {
     command.verify_before = sys_get_verify();
     if ((state.command_options & kOptVerify) != 0) sys_set_verify(1);
     // Written bytes are verified against what the program wrote.
-    const bool verifying = command.verify_before != 0 || (state.command_options & kOptVerify) != 0;
-    state.chunks_pass_by = !verifying && sys_passes_chunks() ? 1 : 0;
+    state.verifying =
+        command.verify_before != 0 || (state.command_options & kOptVerify) != 0 ? 1 : 0;
+    state.chunks_pass_by = state.verifying == 0 && sys_passes_chunks() ? 1 : 0;
 
     walk_sources();
 

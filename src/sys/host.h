@@ -33,6 +33,9 @@ Answer find_next(FindData* area);                                             //
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date);
 // 60h: the canonical name of a path, at most TRUE_NAME_SIZE bytes with NUL.
 Answer true_name(const char* name, char* out);
+// 68h: what the handle wrote is forced to the device (and, while writes are
+// verified, read back from it and compared).
+Answer commit(uint16_t handle);
 void get_date(DateRecord* date);          // 2Ah
 void get_time(TimeRecord* time);          // 2Ch
 [[nodiscard]] uint8_t get_switch_char();  // 3700h

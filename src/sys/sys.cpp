@@ -103,6 +103,10 @@ SysResult sys_true_name(const char* name, char* out) {
     return to_status(with_break_check([&] { return host::true_name(name, out); }));
 }
 
+SysResult sys_commit(uint16_t handle) {
+    return to_status(with_break_check([&] { return host::commit(handle); }));
+}
+
 void sys_get_date(DateRecord* date) {
     with_break_check([&] {
         host::get_date(date);

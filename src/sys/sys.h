@@ -23,6 +23,9 @@ SysResult sys_find_next(FindData* area);
 SysResult sys_file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date);
 // The canonical name of `name` into `out` (TRUE_NAME_SIZE bytes).
 [[nodiscard]] SysResult sys_true_name(const char* name, char* out);
+// Forces what the handle wrote to the device; with verify on, a failure
+// means it did not read back as written.
+[[nodiscard]] SysResult sys_commit(uint16_t handle);
 void sys_get_date(DateRecord* date);
 void sys_get_time(TimeRecord* time);
 [[nodiscard]] uint16_t sys_get_switch_char();

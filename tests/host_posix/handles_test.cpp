@@ -262,6 +262,14 @@ TEST_F(PosixHost, Devices) {
     ::unsetenv("VELTRIX_AUX");
 }
 
+// One byte of a file changed through a descriptor of its own.
+void change_behind_the_handle(const std::string& file, size_t offset, char byte) {
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+    ::close(fd);
+}
+
 TEST_F(PosixHost, VerifiedWritesReadBack) {
     EXPECT_EQ(host::get_verify(), 0);
     host::set_verify(1);
@@ -272,9 +280,35 @@ TEST_F(PosixHost, VerifiedWritesReadBack) {
     EXPECT_EQ(host::write(a.value, data.data(), static_cast<uint16_t>(data.size())).value,
               data.size());
     EXPECT_EQ(host::write(a.value, "tail", 4).value, 4);
+    EXPECT_EQ(host::commit(a.value).error, 0);
+    // Bytes that do not read back as written, here changed behind the
+    // handle's back, fail the check of the next commit, and only that one.
+    EXPECT_EQ(host::write(a.value, "more", 4).value, 4);
+    change_behind_the_handle(path("v"), data.size() + 5, 'X');
+    EXPECT_EQ(host::commit(a.value).error, kFailOnCriticalError);
+    EXPECT_EQ(host::commit(a.value).error, 0);
+    // A write elsewhere than where the last one ended checks what came before.
+    EXPECT_EQ(host::write(a.value, "end", 3).value, 3);
+    change_behind_the_handle(path("v"), data.size() + 8, 'E');
+    uint32_t position = 0;
+    ASSERT_EQ(host::seek(a.value, 0, 0, &position).error, 0);
+    EXPECT_EQ(host::write(a.value, "Q", 1).error, kFailOnCriticalError);
     (void)host::close(a.value);
     host::set_verify(0);
-    EXPECT_EQ(read_file("v"), data + "tail");
+    EXPECT_EQ(read_file("v"), data + "tailmXreEnd");
+}
+
+// The checksum is CRC-32C, whichever way the processor computes it: split
+// anywhere, the sum of the parts continued is the sum of the whole.
+TEST(Checksum, IsCrc32cAcrossAnySplit) {
+    const std::string check = "123456789";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(check.data());
+    EXPECT_EQ(posix::checksum(0, bytes, check.size()), 0xE3069283u);
+    for (size_t split = 0; split <= check.size(); ++split) {
+        EXPECT_EQ(
+            posix::checksum(posix::checksum(0, bytes, split), bytes + split, check.size() - split),
+            0xE3069283u);
+    }
 }
 
 TEST_F(PosixHost, AFullDiskAnswersAShortCount) {
