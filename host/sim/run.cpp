@@ -16,13 +16,25 @@ namespace {
 
 void (*routine_to_run)() = nullptr;
 
-// The frame of a routine run as a command: it stays active while the routine
-// runs, so the resume point recorded in it is valid.
-void routine_frame() {
-    enter_program();
-    if (save_context(&resume_point) != 0) sys_exit(1);
+// A routine runs as the command of a tail, so start-up and the command loop
+// treat it as they treat a copy command.
+void routine_command(char*) {
     routine_to_run();
-    sys_exit(0);
+}
+void routine_main(char* tail) {
+    command_loop(tail, routine_command);
+}
+void routine_frame() {
+    program_entry(kPspSegment, kDataSegment, routine_main);
+}
+
+// The PSP the next run starts with, holding `tail`.
+void lay_out_psp_with(const std::string& tail) {
+    hostshared::lay_out_psp(psp_bytes.data(), machine.memory_top);
+    // A DOS command line holds at most 127 characters of tail.
+    const size_t length = std::min<size_t>(tail.size(), PSP_SIZE - PSP_TAIL);
+    std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
+    hostshared::end_psp_tail(psp_bytes.data(), static_cast<uint16_t>(length));
 }
 
 void program_frame() {
@@ -47,18 +59,14 @@ Run run_frame(void (*frame)()) {
 
 Run run(const std::string& tail) {
     if (exit_point != nullptr) fail_setup("a run is already in progress");
-    hostshared::lay_out_psp(psp_bytes.data(), machine.memory_top);
-    // A DOS command line holds at most 127 characters of tail.
-    const size_t length = std::min<size_t>(tail.size(), PSP_SIZE - PSP_TAIL);
-    std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
-    hostshared::end_psp_tail(psp_bytes.data(), static_cast<uint16_t>(length));
-
+    lay_out_psp_with(tail);
     return run_frame(program_frame);
 }
 
 Run run_routine(void (*routine)()) {
     if (exit_point != nullptr) fail_setup("a run is already in progress");
     routine_to_run = routine;
+    lay_out_psp_with(" routine");
     return run_frame(routine_frame);
 }
 

@@ -181,10 +181,10 @@ void set_memory_top(uint16_t paragraph);
 [[nodiscard]] bool break_vector_installed();
 
 // --- Running single routines -----------------------------------------------
-// Runs one routine as the program runs a command: program data cleared as
-// start-up does, initialisation done, the resume point recorded as the
-// command loop records it (a break ends the run with exit code 1), then the
-// routine, then exit code 0.
+// Runs one routine as the program runs the command of a tail: through
+// start-up and the command loop, which reset the program's data, initialise,
+// record the resume point (a break ends the run with exit code 1), run the
+// routine and end the run as after any command.
 Run run_routine(void (*routine)());
 // For unit tests that call routines directly: clears the program data, sets
 // the start-up record as start-up would and runs the initialisation. A

@@ -35,6 +35,10 @@ void reset_program() {
 }
 
 void copy_main(char* tail) {
+    command_loop(tail, copy_command);
+}
+
+void command_loop(char* tail, void (*command)(char* line)) {
     reset_program();
     line_buffer[0] = LINE_CAPACITY;
     line_buffer[1] = 0;
@@ -42,9 +46,9 @@ void copy_main(char* tail) {
 
     if (save_context(&resume_point) != 0) sys_exit(1);
 
-    char* command = skip_blanks(tail);
-    if (string_length(command) != 0) {
-        copy_command(command);
+    char* line = skip_blanks(tail);
+    if (string_length(line) != 0) {
+        command(line);
         finish();
     }
 
@@ -59,7 +63,7 @@ void copy_main(char* tail) {
         char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
         if (string_length(text) == 0) finish();
         console_newline();
-        copy_command(text);
+        command(text);
     }
 }
 

@@ -10,6 +10,10 @@ extern uint8_t line_buffer[LINE_BUFFER_SIZE];
 
 // Starts with every subsystem's own data as loading leaves it.
 [[noreturn]] void copy_main(char* tail);
+// copy_main's loop around any command: the tail run once, or each line of
+// the prompt. A host that runs one piece of the program as a command (the
+// simulated machine) starts it through this.
+[[noreturn]] void command_loop(char* tail, void (*command)(char* line));
 // Each subsystem's reset: the program's data as loading leaves it, which a
 // host that runs the program more than once in one process relies on.
 void reset_program();
