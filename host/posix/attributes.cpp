@@ -101,7 +101,7 @@ bool is_read_only(const struct stat& st) {
     // Root may write anything, so for root a file is read-only when nobody
     // may write it; for anyone else, when the permission class that applies
     // withholds writing.
-    const uid_t user = ::geteuid();
+    static const uid_t user = ::geteuid();  // the program never changes it
     if (user == 0) return (st.st_mode & kAnyWrite) == 0;
     if (user == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
     bool in_group = ::getegid() == st.st_gid;

@@ -140,12 +140,6 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     return install(slot, std::move(entry));
 }
 
-// Drops O_NONBLOCK, which only kept the open from waiting on a FIFO.
-void make_blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 bool is_regular_fd(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -168,7 +162,8 @@ int open_for_create(const Resolved& r, bool* created) {
     // somewhere the name does not say.
     if (fd < 0 && errno == ENOENT && !r.exists) return -kAccessDenied;
     if (fd < 0) return -posix::dos_error(errno);
-    make_blocking(fd);
+    // O_NONBLOCK only keeps the open from waiting on a FIFO; a regular file,
+    // the only kind kept, reads and writes the same with it.
     struct stat st {};
     // Made by someone else since the name was looked up, it is judged as
     // any existing file is.
@@ -335,7 +330,7 @@ Answer open(const char* name, uint8_t mode) {
     const int fd =
         ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
-    posix::make_blocking(fd);
+    // Kept only when regular, which O_NONBLOCK leaves as it is.
     if (!posix::is_regular_fd(fd)) {
         ::close(fd);
         return posix::refuse(kAccessDenied);
