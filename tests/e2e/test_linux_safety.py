@@ -216,6 +216,25 @@ class LinuxSafety(CopyTestCase):
                 self.assertOutput(self.run_copy(*args, timeout=10), refused)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a", "fifo", "sock"])
 
+    def test_con_output_that_goes_nowhere_fails_the_copy(self):
+        # Nothing the program writes can be seen, so the exit status that the
+        # system asks for tells whether the copy to con was taken as done.
+        self.write("a", "data\r\n")
+        self.write("big", b"a line of text\r\n" * 20000)
+        status = {"VELTRIX_STATUS": "1"}
+        for args in (["a", "con"], ["-b", "big", "con"], ["big+a", "con"]):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_as(*args, shell='exec "$0" "$@" >/dev/full',
+                                              env=status), b"", 2)
+        # A pipe whose reader is gone, as behind 'head -c1'.
+        reader, writer = os.pipe()
+        os.close(reader)
+        proc = subprocess.run([COPY, "big", "con"], cwd=self.dir, stdout=writer,
+                              env={"PATH": os.environ["PATH"], **status}, timeout=30)
+        os.close(writer)
+        self.assertEqual(proc.returncode, 2)
+        self.assertOutput(self.run_as("a", "con", env=status), b"data\r\n" + counted(1))
+
     def test_closed_standard_handles(self):
         # A closed standard input is a con that cannot be read, not an empty one.
         self.assertOutput(self.run_as("con", "x", shell='exec "$0" "$@" <&-'),
