@@ -72,11 +72,10 @@ Run run_routine(void (*routine)()) {
 
 void enter_program() {
     machine.left_open = 0;
-    reset_program();
     record_startup(kPspSegment, kDataSegment);
     // As start-up installs it, without the call the tests would then see.
     machine.break_handler = break_handler;
-    initialise_program();
+    prepare_program();
 }
 
 }  // namespace sim

@@ -38,11 +38,15 @@ void copy_main(char* tail) {
     command_loop(tail, copy_command);
 }
 
-void command_loop(char* tail, void (*command)(char* line)) {
+void prepare_program() {
     reset_program();
     line_buffer[0] = LINE_CAPACITY;
     line_buffer[1] = 0;
     initialise_program();
+}
+
+void command_loop(char* tail, void (*command)(char* line)) {
+    prepare_program();
 
     if (save_context(&resume_point) != 0) sys_exit(1);
 

@@ -18,3 +18,7 @@ extern uint8_t line_buffer[LINE_BUFFER_SIZE];
 // host that runs the program more than once in one process relies on.
 void reset_program();
 void initialise_program();
+// What the command loop does before it records its resume point: the reset,
+// the line buffer's capacity and initialisation. Unit tests that call
+// routines directly enter the program through it.
+void prepare_program();
