@@ -16,7 +16,6 @@ import glob
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -26,15 +25,40 @@ results = []
 
 
 def spawn(argv, cwd, shell=False):
-    """Runs a command; returns (seconds, peak resident KiB)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise SystemExit("%s exited %d" % (argv if shell else " ".join(argv), proc.returncode))
+    """Runs a command; returns (seconds, peak resident KiB).
+
+    posix_spawn starts the child without a copy of this interpreter's memory,
+    which a forked child would count in its peak."""
+    if shell:
+        argv = ["/bin/sh", "-c", argv]
+    program = argv[0] if os.path.isabs(argv[0]) else shutil.which(argv[0])
+    null = os.open(os.devnull, os.O_WRONLY)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(program, argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.chdir(here)
+        os.close(null)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        raise SystemExit("%s exited %d" % (" ".join(argv), code))
     return elapsed, usage.ru_maxrss
+
+
+def peak_kib(argv, cwd):
+    """The peak resident size of one run. Anything this interpreter starts
+    carries its memory into the child's peak, so GNU time, itself small,
+    starts the program and reports the peak (its own small image included)."""
+    report_file = os.path.join(cwd, ".peak")
+    spawn(["/usr/bin/time", "-f", "%M", "-o", report_file, *argv], cwd)
+    with open(report_file) as f:
+        kib = int(f.read().split()[-1])
+    os.unlink(report_file)
+    return kib
 
 
 def interleaved(rounds, mine, peer, reset=None):
@@ -264,16 +288,16 @@ def bench_memory(binary, work, args):
             f.write(b"m" * 64)
     dst = os.path.join(work, "many.out")
     fresh_dir(dst)
-    _, mine = spawn([binary, rel(src) + "/*.*", rel(dst)], work)
+    mine = peak_kib([binary, rel(src) + "/*.*", rel(dst)], work)
     fresh_dir(dst)
-    _, peer = spawn(["cp", "-p", *sorted(glob.glob(src + "/*")), dst], work)
+    peer = peak_kib(["cp", "-p", *sorted(glob.glob(src + "/*")), dst], work)
     report("memory: peak KiB at %d files vs cp -p" % n, mine / peer, 1.0, "(%d KiB vs %d)" % (mine, peer))
     report("memory: peak at %d files under 4 MiB" % n, mine / 4096, 1.0, "(%d KiB)" % mine)
     half = n // 2
     for i in range(half, n):
         os.unlink(os.path.join(src, "M%05d.bin" % i))
     fresh_dir(dst)
-    _, mine_half = spawn([binary, rel(src) + "/*.*", rel(dst)], work)
+    mine_half = peak_kib([binary, rel(src) + "/*.*", rel(dst)], work)
     # What the listing of the directory itself takes is allowed; beyond that
     # nothing may grow with the count.
     per_file = (mine - mine_half) * 1024 / (n - half)
@@ -282,7 +306,7 @@ def bench_memory(binary, work, args):
     shutil.rmtree(dst, True)
     big = os.path.join(work, "mbig")
     write_file(big, args.big_mib * MIB)
-    _, mine_big = spawn([binary, "-b", rel(big), rel(big) + ".out"], work)
+    mine_big = peak_kib([binary, "-b", rel(big), rel(big) + ".out"], work)
     report("memory: peak copying %d MiB under 4 MiB" % args.big_mib, mine_big / 4096, 1.0, "(%d KiB)" % mine_big)
     os.unlink(big)
     os.unlink(big + ".out")
