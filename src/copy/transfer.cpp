@@ -27,6 +27,12 @@ constexpr ScanWord ONE_IN_EVERY_BYTE = ~ScanWord{0} / 0xFF;
 constexpr ScanWord EOF_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * EOF_CHAR;
 constexpr ScanWord HIGH_BIT_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * 0x80;
 
+// Nonzero exactly when some byte of the word is 0x1A.
+constexpr ScanWord holds_eof(ScanWord word) {
+    const ScanWord x = word ^ EOF_IN_EVERY_BYTE;
+    return (x - ONE_IN_EVERY_BYTE) & ~x & HIGH_BIT_IN_EVERY_BYTE;
+}
+
 uint8_t* transfer_buffer() {
     return transfer_buffer_at(state.buffer_offset);
 }
@@ -346,9 +352,18 @@ uint8_t* find_eof_char(uint8_t* start, uint16_t length) {
         if (*at == EOF_CHAR) return at;
         ++at;
     }
+    // Four words at a time, so that one test and branch cover them all.
+    constexpr ptrdiff_t GROUP = 4 * sizeof(ScanWord);
+    while (end - at >= GROUP) {
+        const ScanWord* words = reinterpret_cast<const ScanWord*>(at);
+        if ((holds_eof(words[0]) | holds_eof(words[1]) | holds_eof(words[2]) |
+             holds_eof(words[3])) != 0) {
+            break;
+        }
+        at += GROUP;
+    }
     while (end - at >= static_cast<ptrdiff_t>(sizeof(ScanWord))) {
-        const ScanWord word = *reinterpret_cast<const ScanWord*>(at) ^ EOF_IN_EVERY_BYTE;
-        if (((word - ONE_IN_EVERY_BYTE) & ~word & HIGH_BIT_IN_EVERY_BYTE) != 0) break;
+        if (holds_eof(*reinterpret_cast<const ScanWord*>(at)) != 0) break;
         at += sizeof(ScanWord);
     }
     for (; at < end; ++at) {
