@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "posix/files.h"
@@ -19,9 +21,12 @@
 namespace posix {
 namespace {
 
-// A directory's names by their folded spelling. Where several spellings fold
-// alike, the one first in byte order ("README" before "ReadMe" before
-// "readme") is the one a name reaches, unless the name is spelled exactly.
+// A directory's names, found by their folded spelling. Where several
+// spellings fold alike, the one first in byte order ("README" before
+// "ReadMe" before "readme") is the one a name reaches, unless the name is
+// spelled exactly. The names lie end to end in one string, each closed by a
+// NUL, and an open-addressed table holds where each begins, so a directory
+// the program fills with many files costs little more than its names.
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -31,8 +36,100 @@ struct Listing {
     // unchanged stamp vouches for the listing. A change in the same clock
     // tick as the read would leave the stamp alone.
     bool settled = false;
-    std::unordered_map<std::string, std::set<std::string>> by_fold;
+    std::string names;
+    // One past a name's offset in `names`; 0 is a free slot, kGone a removed one.
+    std::vector<uint32_t> slots;
+    size_t taken = 0;  // slots not free
 };
+
+constexpr uint32_t kGone = 0xFFFFFFFF;
+// Offsets must stay below kGone.
+constexpr size_t kMaxNameBytes = 0xFFFF0000;
+
+size_t fold_hash(const char* s) {
+    size_t h = 1469598103934665603ull;
+    for (; *s != '\0'; ++s)
+        h = (h ^ static_cast<unsigned char>(lower_letter(*s))) * 1099511628211ull;
+    return h;
+}
+
+bool folds_to(const char* name, const std::string& fold) {
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i == fold.size() || lower_letter(name[i]) != fold[i]) return false;
+    }
+    return i == fold.size();
+}
+
+const char* name_at(const Listing& l, uint32_t slot) {
+    return l.names.c_str() + (slot - 1);
+}
+
+// Calls `visit` with the slot of each name that folds to `fold`.
+template <typename Visit>
+void each_spelling(Listing& l, const std::string& fold, Visit visit) {
+    if (l.slots.empty()) return;
+    const size_t mask = l.slots.size() - 1;
+    for (size_t at = fold_hash(fold.c_str()) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = l.slots[at];
+        if (slot == 0) return;
+        if (slot != kGone && folds_to(name_at(l, slot), fold)) visit(l.slots[at]);
+    }
+}
+
+void place(Listing& l, uint32_t slot) {
+    const size_t mask = l.slots.size() - 1;
+    size_t at = fold_hash(name_at(l, slot)) & mask;
+    while (l.slots[at] != 0) at = (at + 1) & mask;
+    l.slots[at] = slot;
+    ++l.taken;
+}
+
+// Rebuilds the table at a size with room to spare, leaving out what was removed.
+void rebuild(Listing& l) {
+    std::string names;
+    std::vector<uint32_t> live;
+    for (uint32_t slot : l.slots) {
+        if (slot == 0 || slot == kGone) continue;
+        live.push_back(static_cast<uint32_t>(names.size() + 1));
+        names += name_at(l, slot);
+        names += '\0';
+    }
+    size_t size = 64;
+    while (size < live.size() * 2) size *= 2;
+    l.names = std::move(names);
+    l.slots.assign(size, 0);
+    l.taken = 0;
+    for (uint32_t slot : live) place(l, slot);
+}
+
+// Adds a name unless it is there already.
+void add(Listing& l, const std::string& name) {
+    bool known = false;
+    each_spelling(l, folded(name),
+                  [&](uint32_t slot) { known = known || name == name_at(l, slot); });
+    if (known || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
+    if ((l.taken + 1) * 4 > l.slots.size() * 3) rebuild(l);
+    const uint32_t slot = static_cast<uint32_t>(l.names.size() + 1);
+    l.names += name;
+    l.names += '\0';
+    place(l, slot);
+}
+
+void remove(Listing& l, const std::string& name) {
+    each_spelling(l, folded(name), [&](uint32_t& slot) {
+        if (name == name_at(l, slot)) slot = kGone;
+    });
+}
+
+// The spellings of a folded name, in byte order.
+std::vector<std::string> spellings(const Listing& listing, const std::string& fold) {
+    std::vector<std::string> out;
+    Listing& l = const_cast<Listing&>(listing);
+    each_spelling(l, fold, [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 // Longer than a tick of the coarsest file-time clock.
 constexpr int64_t kSettledNanoseconds = 50'000'000;
@@ -93,7 +190,7 @@ const Listing* listing_of(const std::string& dir) {
         age(now, st.st_mtim) > kSettledNanoseconds && age(now, st.st_ctim) > kSettledNanoseconds;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
-        listing.by_fold[folded(entry->d_name)].insert(entry->d_name);
+        add(listing, entry->d_name);
     }
     ::closedir(handle);
     return &listing;
@@ -118,9 +215,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     if (error != ENOENT) return error;
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return ENOENT;
-    auto found = listing->by_fold.find(folded(component));
-    if (found == listing->by_fold.end()) return ENOENT;
-    for (const std::string& name : found->second) {
+    for (const std::string& name : spellings(*listing, folded(component))) {
         if (::stat(join(dir, name).c_str(), st) == 0) {
             *actual = name;
             return 0;
@@ -138,8 +233,7 @@ bool is_found(const std::string& spelled) {
 bool found_has_twins() {
     const Listing* listing = listing_of(found.parent);
     if (listing == nullptr) return false;
-    auto names = listing->by_fold.find(found.folded);
-    return names != listing->by_fold.end() && names->second.size() > 1;
+    return spellings(*listing, found.folded).size() > 1;
 }
 
 // Finds the found name in a directory: its own spelling first, then the
@@ -378,18 +472,14 @@ void respell_for_found_twin(Resolved* r) {
 void note_created(const std::string& parent, const std::string& leaf) {
     auto found = listings.find(parent);
     if (found == listings.end()) return;
-    found->second.by_fold[folded(leaf)].insert(leaf);
+    add(found->second, leaf);
     restamp(parent, found->second);
 }
 
 void note_removed(const std::string& parent, const std::string& leaf) {
     auto found = listings.find(parent);
     if (found == listings.end()) return;
-    auto names = found->second.by_fold.find(folded(leaf));
-    if (names != found->second.by_fold.end()) {
-        names->second.erase(leaf);
-        if (names->second.empty()) found->second.by_fold.erase(names);
-    }
+    remove(found->second, leaf);
     restamp(parent, found->second);
 }
 
