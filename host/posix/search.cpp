@@ -19,7 +19,6 @@ namespace {
 
 struct Match {
     std::string name;
-    std::string order;  // the name in capitals, which orders the snapshot
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
@@ -87,11 +86,6 @@ bool entry_of(const std::string& dir, const std::string& name, Match* match,
     if (::stat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && special == Special::skipped) return false;
     match->name = name;
-    // DOS names are kept in capitals, so the snapshot takes their order:
-    // '_' sorts after the letters, as it does among capitals.
-    match->order = name;
-    for (char& c : match->order)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     match->attributes = attributes_of(path, name, st);
     dos_stamp(st.st_mtim.tv_sec, &match->time, &match->date);
     match->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
@@ -113,6 +107,22 @@ int gather(const std::string& dir, const std::string& pattern, uint16_t search_a
     }
     ::closedir(handle);
     return 0;
+}
+
+unsigned char capital(char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+// DOS names are kept in capitals, so the snapshot takes their order: '_'
+// sorts after the letters, as it does among capitals. Spellings alike in
+// capitals go in byte order.
+bool before(const Match& a, const Match& b) {
+    const std::string& x = a.name;
+    const std::string& y = b.name;
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (capital(x[i]) != capital(y[i])) return capital(x[i]) < capital(y[i]);
+    }
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
 
 size_t take_slot() {
@@ -166,9 +176,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
         }
     }
     if (matches.empty()) return {0, kFileNotFound};
-    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
-        return a.order != b.order ? a.order < b.order : a.name < b.name;
-    });
+    std::sort(matches.begin(), matches.end(), posix::before);
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
