@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "posix/files.h"
@@ -17,18 +18,28 @@
 namespace posix {
 namespace {
 
+// A match's name lies in its snapshot's `names`, so that a directory of many
+// files costs little more than their names.
 struct Match {
-    std::string name;
+    uint32_t name_at = 0;
+    uint8_t name_size = 0;
     uint8_t attributes = 0;
     uint16_t time = 0;
     uint16_t date = 0;
     uint32_t size = 0;
 };
 
+struct Snapshot {
+    std::string names;
+    std::vector<Match> matches;
+
+    std::string name(const Match& m) const { return names.substr(m.name_at, m.name_size); }
+};
+
 struct Search {
     uint32_t generation = 0;  // 0: the slot is free
     std::string parent;       // the Linux directory searched
-    std::vector<Match> matches;
+    Snapshot snapshot;
     size_t next = 0;
 };
 
@@ -59,7 +70,8 @@ uint32_t get32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) {
+void fill(FindData* area, size_t slot, uint32_t generation, const Snapshot& snapshot,
+          const Match& match) {
     std::memset(area->reserved, 0, sizeof area->reserved);
     area->reserved[kMarkAt] = kMagic;
     area->reserved[kSlotAt] = static_cast<uint8_t>(slot);
@@ -69,7 +81,14 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) 
     put16(area->date, match.date);
     put32(area->size, match.size);
     std::memset(area->name, 0, sizeof area->name);
-    std::memcpy(area->name, match.name.data(), match.name.size());
+    std::memcpy(area->name, snapshot.names.data() + match.name_at, match.name_size);
+}
+
+// Names are shorter than the find-data area's name, so a byte holds the size.
+void set_name(Snapshot* snapshot, const std::string& name, Match* match) {
+    match->name_at = static_cast<uint32_t>(snapshot->names.size());
+    match->name_size = static_cast<uint8_t>(name.size());
+    snapshot->names += name;
 }
 
 // A pattern meets only files and directories; a special file (a FIFO, a
@@ -77,7 +96,9 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Match& match) 
 // opens it and hears why it cannot be copied.
 enum class Special : uint8_t { skipped, found };
 
-bool entry_of(const std::string& dir, const std::string& name, Match* match,
+// Adds the entry's name to `snapshot`'s names and describes it in `match`;
+// the caller takes the match or drops it.
+bool entry_of(const std::string& dir, const std::string& name, Snapshot* snapshot, Match* match,
               Special special = Special::skipped) {
     // Names that would not fit the area whole are not offered at all.
     if (name.size() >= FIND_NAME_SIZE) return false;
@@ -85,7 +106,7 @@ bool entry_of(const std::string& dir, const std::string& name, Match* match,
     const std::string path = join(dir, name);
     if (::stat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && special == Special::skipped) return false;
-    match->name = name;
+    set_name(snapshot, name, match);
     match->attributes = attributes_of(path, name, st);
     dos_stamp(st.st_mtim.tv_sec, &match->time, &match->date);
     match->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
@@ -94,16 +115,22 @@ bool entry_of(const std::string& dir, const std::string& name, Match* match,
 
 // Every admitted entry of `dir` that `pattern` matches; errno on failure.
 int gather(const std::string& dir, const std::string& pattern, uint16_t search_attributes,
-           std::vector<Match>* matches) {
+           Snapshot* snapshot) {
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return errno;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
         if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
+        // A directory's names run to gigabytes only beyond what offsets reach.
+        if (snapshot->names.size() > 0xFFFFFF00u) break;
+        const size_t names = snapshot->names.size();
         Match match;
-        if (!entry_of(dir, entry->d_name, &match)) continue;
-        if (!hostshared::search_admits(match.attributes, search_attributes)) continue;
-        matches->push_back(std::move(match));
+        if (entry_of(dir, entry->d_name, snapshot, &match) &&
+            hostshared::search_admits(match.attributes, search_attributes)) {
+            snapshot->matches.push_back(match);
+        } else {
+            snapshot->names.resize(names);
+        }
     }
     ::closedir(handle);
     return 0;
@@ -116,9 +143,9 @@ unsigned char capital(char c) {
 // DOS names are kept in capitals, so the snapshot takes their order: '_'
 // sorts after the letters, as it does among capitals. Spellings alike in
 // capitals go in byte order.
-bool before(const Match& a, const Match& b) {
-    const std::string& x = a.name;
-    const std::string& y = b.name;
+bool before(const Snapshot& s, const Match& a, const Match& b) {
+    const std::string_view x(s.names.data() + a.name_at, a.name_size);
+    const std::string_view y(s.names.data() + b.name_at, b.name_size);
     for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
         if (capital(x[i]) != capital(y[i])) return capital(x[i]) < capital(y[i]);
     }
@@ -143,12 +170,15 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
     posix::note_found("", "");
     const posix::Resolved r = posix::resolve_pattern(pattern);
-    std::vector<Match> matches;
+    posix::Snapshot snapshot;
+    std::vector<Match>& matches = snapshot.matches;
     if (r.device != hostshared::Device::none) {
         // A bare device name is one match of that name.
+        std::string name = pattern;
+        if (!name.empty() && name.back() == ':') name.pop_back();
+        if (name.size() >= FIND_NAME_SIZE) return {0, kFileNotFound};
         Match match;
-        match.name = pattern;
-        if (!match.name.empty() && match.name.back() == ':') match.name.pop_back();
+        posix::set_name(&snapshot, name, &match);
         posix::dos_stamp(std::time(nullptr), &match.time, &match.date);
         matches.push_back(match);
     } else {
@@ -160,31 +190,34 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
             if (file.error != 0) return {0, file.error};
             Match match;
             if (file.exists &&
-                posix::entry_of(file.parent, file.leaf, &match, posix::Special::found) &&
+                posix::entry_of(file.parent, file.leaf, &snapshot, &match, posix::Special::found) &&
                 hostshared::search_admits(match.attributes, attributes)) {
-                matches.push_back(std::move(match));
+                matches.push_back(match);
             }
         } else {
-            int error = posix::gather(r.parent, r.leaf, attributes, &matches);
+            int error = posix::gather(r.parent, r.leaf, attributes, &snapshot);
             // A ';' part is a password unless the whole pattern matches.
             const size_t password = r.leaf.find(';');
             if (error == 0 && matches.empty() && password != std::string::npos) {
-                error = posix::gather(r.parent, r.leaf.substr(0, password), attributes, &matches);
+                error = posix::gather(r.parent, r.leaf.substr(0, password), attributes, &snapshot);
             }
             if (error != 0)
                 return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
         }
     }
     if (matches.empty()) return {0, kFileNotFound};
-    std::sort(matches.begin(), matches.end(), posix::before);
+    std::sort(matches.begin(), matches.end(),
+              [&](const Match& a, const Match& b) { return posix::before(snapshot, a, b); });
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = r.device == hostshared::Device::none ? r.parent : std::string();
-    search.matches = std::move(matches);
+    search.snapshot = std::move(snapshot);
     search.next = 1;
-    posix::fill(area, slot, search.generation, search.matches[0]);
-    if (r.device == hostshared::Device::none) posix::note_found(r.parent, search.matches[0].name);
+    const posix::Snapshot& kept = search.snapshot;
+    posix::fill(area, slot, search.generation, kept, kept.matches[0]);
+    if (r.device == hostshared::Device::none)
+        posix::note_found(r.parent, kept.name(kept.matches[0]));
     return {0, 0};
 }
 
@@ -196,13 +229,13 @@ Answer find_next(FindData* area) {
         return {0, kNoMoreFiles};
     }
     posix::Search& search = posix::searches[slot];
-    if (search.next >= search.matches.size()) {
+    if (search.next >= search.snapshot.matches.size()) {
         search = posix::Search{};
         return {0, kNoMoreFiles};
     }
-    const posix::Match& match = search.matches[search.next++];
-    posix::fill(area, slot, generation, match);
-    posix::note_found(search.parent, match.name);
+    const posix::Match& match = search.snapshot.matches[search.next++];
+    posix::fill(area, slot, generation, search.snapshot, match);
+    posix::note_found(search.parent, search.snapshot.name(match));
     return {0, 0};
 }
 
