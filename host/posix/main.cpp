@@ -1,5 +1,6 @@
 // The Linux entry: the process set up as DOS hands one over, then the program.
 #include <cstdint>
+#include <cstdlib>
 
 #include "frame/startup.h"
 #include "loop/copy_main.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     // With '/' as the switch character the command line is the system's
     // alone, so "--help" there is a name like any other.
     if (host::get_switch_char() == '-' && posix::answer_convention(argc, argv)) return 0;
+    // Local time named by its file, so that each date conversion does not
+    // look again at whether the zone file changed.
+    if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
     posix::reserve_standard_handles();
     posix::install_process_signals();
     if (const char* refusal = posix::build_psp(argc, argv, posix::process_psp)) {
