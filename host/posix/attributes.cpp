@@ -128,7 +128,25 @@ uint8_t attributes_of(const std::string& path, const std::string& leaf, const st
     return attributes;
 }
 
+namespace {
+
+// The file this program made last, while it still has no record: setting
+// it plain again then needs no call.
+struct Plain {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+Plain plain;
+
+}  // namespace
+
+void note_plain(const struct stat& st) {
+    plain = Plain{true, st.st_dev, st.st_ino};
+}
+
 void write_dos_attributes(const std::string& path, uint8_t attributes) {
+    plain = Plain{};
     char text[8];
     const int length =
         std::snprintf(text, sizeof text, "0x%x", attributes & (kKeptBits | kAttrReadOnly));
@@ -136,7 +154,8 @@ void write_dos_attributes(const std::string& path, uint8_t attributes) {
     (void)::setxattr(path.c_str(), kDosAttrib, text, static_cast<size_t>(length), 0);
 }
 
-void clear_dos_attributes(const std::string& path) {
+void clear_dos_attributes(const std::string& path, const struct stat& st) {
+    if (plain.known && plain.dev == st.st_dev && plain.ino == st.st_ino) return;
     (void)::removexattr(path.c_str(), kDosAttrib);
 }
 
@@ -170,7 +189,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     }
     if ((attributes & (kAttrHidden | kAttrSystem)) == 0 && (attributes & kAttrArchive) != 0) {
         // The plain state needs no record: a file without one answers archive.
-        posix::clear_dos_attributes(r.path);
+        posix::clear_dos_attributes(r.path, r.st);
     } else {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes));
     }

@@ -72,7 +72,10 @@ uint8_t attributes_of(const std::string& path, const std::string& leaf, const st
 // Writes the hidden, system and archive bits as the user.DOSATTRIB text;
 // silently nothing where the filesystem keeps no user attributes.
 void write_dos_attributes(const std::string& path, uint8_t attributes);
-void clear_dos_attributes(const std::string& path);
+// Removes the record; `st` is the file's, which may be known to have none.
+void clear_dos_attributes(const std::string& path, const struct stat& st);
+// The file `st` describes was just made and given no record.
+void note_plain(const struct stat& st);
 // Parses a user.DOSATTRIB value in either form; false when it cannot.
 bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attributes);
 

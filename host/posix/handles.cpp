@@ -149,7 +149,7 @@ bool is_regular_fd(int fd) {
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
 // yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, bool* created) {
+int open_for_create(const Resolved& r, bool* created, struct stat* st) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (!r.exists) {
@@ -164,11 +164,10 @@ int open_for_create(const Resolved& r, bool* created) {
     if (fd < 0) return -posix::dos_error(errno);
     // O_NONBLOCK only keeps the open from waiting on a FIFO; a regular file,
     // the only kind kept, reads and writes the same with it.
-    struct stat st {};
     // Made by someone else since the name was looked up, it is judged as
     // any existing file is.
     const bool refused =
-        ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!*created && is_read_only(st));
+        ::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (!*created && is_read_only(*st));
     if (refused) {
         ::close(fd);
         return -kAccessDenied;
@@ -269,7 +268,8 @@ Answer create(const char* name, uint16_t attributes) {
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     bool created = false;
-    const int fd = posix::open_for_create(r, &created);
+    struct stat st {};
+    const int fd = posix::open_for_create(r, &created, &st);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
@@ -284,9 +284,10 @@ Answer create(const char* name, uint16_t attributes) {
             ::close(fd);
             return posix::refuse(posix::dos_error(error));
         }
-        posix::clear_dos_attributes(r.path);
+        posix::clear_dos_attributes(r.path, st);
     } else {
         posix::note_created(r.parent, r.leaf);
+        posix::note_plain(st);
     }
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));

@@ -151,4 +151,23 @@ TEST_F(PosixHost, CreatedWithAttributes) {
     EXPECT_EQ(host::attributes("made", 0, 0).value, 0x21);
 }
 
+// A file just made has no record, so making it plain skips the removal; a
+// record given to it since must still be removed.
+TEST_F(PosixHost, ANewFileMadePlainLosesARecordGivenSince) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    for (const bool hidden_first : {false, true}) {
+        SCOPED_TRACE(hidden_first);
+        fs::remove(path("new"));
+        const host::Answer a = host::create("new", 0);
+        ASSERT_EQ(a.error, 0);
+        EXPECT_EQ(host::close(a.value).error, 0);
+        if (hidden_first) {
+            ASSERT_EQ(host::attributes("new", 0x22, 1).error, 0);
+        }
+        ASSERT_EQ(host::attributes("new", 0x20, 1).error, 0);
+        EXPECT_EQ(host::attributes("new", 0, 0).value, 0x20);
+        EXPECT_LT(::getxattr(path("new").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
+    }
+}
+
 }  // namespace
