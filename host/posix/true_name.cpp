@@ -3,6 +3,7 @@
 // otherwise the resolved Linux path.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,33 @@
 
 #include "posix/files.h"
 #include "sys/host.h"
+
+namespace {
+
+// The real path of the directory a new name lies in, kept while that
+// directory keeps its identity: a command names many new files in one place.
+struct RealDirectory {
+    std::string dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string real;
+};
+RealDirectory last_real;
+
+bool real_directory(const std::string& dir, char* out) {
+    const char* path = posix::directory_path(dir);
+    struct stat st {};
+    if (::stat(path, &st) != 0) return false;
+    if (dir != last_real.dir || st.st_dev != last_real.dev || st.st_ino != last_real.ino) {
+        char real[PATH_MAX];
+        if (::realpath(path, real) == nullptr) return false;
+        last_real = RealDirectory{dir, st.st_dev, st.st_ino, real};
+    }
+    std::memcpy(out, last_real.real.c_str(), last_real.real.size() + 1);
+    return true;
+}
+
+}  // namespace
 
 namespace host {
 
@@ -26,9 +54,7 @@ Answer true_name(const char* name, char* out) {
                       static_cast<unsigned long long>(r.st.st_ino));
     } else {
         char parent[PATH_MAX];
-        if (::realpath(posix::directory_path(r.parent), parent) == nullptr) {
-            return {0, kPathNotFound};
-        }
+        if (!real_directory(r.parent, parent)) return {0, kPathNotFound};
         std::snprintf(text, sizeof text, "%s/%s", std::strcmp(parent, "/") == 0 ? "" : parent,
                       r.leaf.c_str());
         if (std::strlen(text) >= TRUE_NAME_SIZE) {
