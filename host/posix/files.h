@@ -41,6 +41,9 @@ struct Resolved {
     std::string path;    // the whole Linux path
     bool exists = false;
     struct stat st {};
+    // The parent as the walk to it found it, when the name spelled its way there.
+    bool parent_known = false;
+    struct stat parent_st {};
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
 // '.', and clamps '..' at the drive's root.

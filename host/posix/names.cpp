@@ -334,6 +334,7 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
         if (part == "..") {
             // DOS stops at the root.
             if (!components->empty()) components->pop_back();
+            r.parent_known = false;
             continue;
         }
         const std::string dir = below_root(*drive, *components);
@@ -349,6 +350,8 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
             return r;
         }
         components->push_back(actual);
+        r.parent_known = true;
+        r.parent_st = st;
     }
     return r;
 }
@@ -395,6 +398,7 @@ Resolved resolve(const char* name) {
     if (last.empty() || last == "." || last == "..") {
         // The name is a directory itself: "", "sub/", ".", "..".
         if (last == ".." && !components.empty()) components.pop_back();
+        r.parent_known = false;
         r.path = join(below_root(*drive, components), "");
         r.exists = ::stat(r.path.c_str(), &r.st) == 0;
         if (!components.empty()) {

@@ -24,10 +24,11 @@ struct RealDirectory {
 };
 RealDirectory last_real;
 
-bool real_directory(const std::string& dir, char* out) {
+bool real_directory(const posix::Resolved& r, char* out) {
+    const std::string& dir = r.parent;
     const char* path = posix::directory_path(dir);
-    struct stat st {};
-    if (::stat(path, &st) != 0) return false;
+    struct stat st = r.parent_st;
+    if (!r.parent_known && ::stat(path, &st) != 0) return false;
     if (dir != last_real.dir || st.st_dev != last_real.dev || st.st_ino != last_real.ino) {
         char real[PATH_MAX];
         if (::realpath(path, real) == nullptr) return false;
@@ -54,7 +55,7 @@ Answer true_name(const char* name, char* out) {
                       static_cast<unsigned long long>(r.st.st_ino));
     } else {
         char parent[PATH_MAX];
-        if (!real_directory(r.parent, parent)) return {0, kPathNotFound};
+        if (!real_directory(r, parent)) return {0, kPathNotFound};
         std::snprintf(text, sizeof text, "%s/%s", std::strcmp(parent, "/") == 0 ? "" : parent,
                       r.leaf.c_str());
         if (std::strlen(text) >= TRUE_NAME_SIZE) {
