@@ -21,6 +21,18 @@ class LoseNothing(CopyTestCase):
     """Each test lays out files, runs commands, and compares the whole tree
     with what it was, allowing only the files the command named to differ."""
 
+    def small_disk(self, name, size):
+        """A tmpfs of `size` at `name`, unmounted after the test; skips where none can be made."""
+        mount = self.path(name)
+        os.mkdir(mount)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mount],
+                              stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here: "
+                          + done.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        return mount
+
     def snapshot(self, root=None):
         """Every file under root: its bytes, modification time and mode."""
         root = root or self.dir
@@ -104,14 +116,7 @@ class LoseNothing(CopyTestCase):
         self.check(["*.txt", "nodir/"], echoed("ONE.TXT") + b"Invalid directory\r\n" + counted(0))
 
     def test_disk_full(self):
-        mount = self.path("small")
-        os.mkdir(mount)
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount],
-                              stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            self.skipTest("cannot mount a small tmpfs here: "
-                          + done.stderr.decode(errors="replace").strip())
-        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        mount = self.small_disk("small", "64k")
         small = {"VELTRIX_DRIVES": "d=" + mount}
         self.check(["-b", "big", "d:"], DISK_FULL + counted(0), env=small)
         self.check(["a+big", "d:x"], echoed("A") + echoed("BIG") + DISK_FULL + counted(0),
@@ -138,14 +143,7 @@ class LoseNothing(CopyTestCase):
     def test_disk_full_within_one_filesystem(self):
         # Source and destination on one filesystem: the kernel moves the
         # chunks after the first, and a full disk must still read as one.
-        mount = self.path("one")
-        os.mkdir(mount)
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=320k", "tmpfs", mount],
-                              stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            self.skipTest("cannot mount a small tmpfs here: "
-                          + done.stderr.decode(errors="replace").strip())
-        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        mount = self.small_disk("one", "320k")
         source = BIG + BIG[:72000]
         self.write("one/src", source)
         self.check(["-b", "src", "dst"], DISK_FULL + counted(0), cwd=mount)
