@@ -75,12 +75,12 @@ void inject_fault(uint8_t kind, uint8_t when) {
     }
 }
 
+const char* const kDirs[] = {"\\w", "\\w\\deep", "\\e"};
+
 void build_machine(char sw) {
     sim::reset();
     sim::set_switch_char(sw);
-    sim::make_dir("\\w");
-    sim::make_dir("\\w\\deep");
-    sim::make_dir("\\e");
+    for (const char* dir : kDirs) sim::make_dir(dir);
     sim::add_drive('a');
     sim::add_drive('b');
     for (const Fixture& f : kFiles) sim::put_file(f.path, f.bytes, f.attributes, kDate, kTime);
@@ -96,6 +96,18 @@ bool mentioned(const std::string& path, const std::string& input) {
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (input.find(lower) != std::string::npos || input.find(upper) != std::string::npos)
             return true;
+    }
+    return false;
+}
+
+// A directory the input names expands to every file in it, as a wildcard
+// does, so an earlier command of a session can put a file there under the
+// name of a file of the root, and a later one copy it back over that file.
+bool reached_through_a_directory(const std::string& path, const std::string& input) {
+    const std::string leaf = path.substr(path.rfind('\\') + 1);
+    for (const char* dir : kDirs) {
+        if (!mentioned(dir, input)) continue;
+        if (sim::file(std::string(dir) + "\\" + leaf)) return true;
     }
     return false;
 }
@@ -152,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Fixture& f : kFiles) {
         // A read-only file stays as it was whatever the input says.
         const bool read_only = (f.attributes & 0x01) != 0;
-        if (!read_only && mentioned(f.path, input)) continue;
+        if (!read_only && (mentioned(f.path, input) || reached_through_a_directory(f.path, input)))
+            continue;
         const auto now = sim::file(f.path);
         if (!now || now->bytes != f.bytes || now->attributes != f.attributes ||
             now->date != kDate || now->time != kTime)
