@@ -180,6 +180,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
         return {0, kAccessDenied};
     }
+    posix::note_file_change();
     const bool want_read_only = (attributes & kAttrReadOnly) != 0;
     const mode_t mode = r.st.st_mode & ALLPERMS;
     // Made writable before the record is written and read-only after it, as

@@ -113,6 +113,9 @@ bool verifying_writes();
 // The kernel moved `count` bytes out of the handle's file, as reads would
 // have: the progress line follows.
 void note_moved(uint16_t handle, size_t count);
+// A file's date or permissions may have moved by this program's hand: a
+// handle able to write came or went, or attributes were set.
+void note_file_change();
 
 // --- verify.cpp ------------------------------------------------------------
 // What a handle has written since its last check, while writes are verified.

@@ -51,6 +51,11 @@ struct Handle {
     bool made_new = false;
     bool carries_mode = false;
     mode_t carried_mode = 0;
+    // A read handle's file as it stood when opened, so that the date a copy
+    // asks for next costs no further call; good while `file_changes` stands.
+    bool opened_known = false;
+    unsigned opened_changes = 0;
+    struct stat opened {};
 };
 
 // The permissions of the file whose date was read last: the source, whose
@@ -96,6 +101,24 @@ bool source_open_beside(const Handle& entry) {
     return false;
 }
 
+unsigned file_changes = 0;
+
+}  // namespace
+
+void note_file_change() {
+    ++file_changes;
+}
+
+namespace {
+
+bool writer_open() {
+    for (const Handle& other : handles) {
+        if (other.in_use && other.device == Device::none && other.access != Access::read)
+            return true;
+    }
+    return false;
+}
+
 void settle_permissions(const Handle& entry) {
     if (!entry.carries_mode && source_open_beside(entry)) return;
     unsettled = {};
@@ -121,6 +144,7 @@ int free_slot() {
 }
 
 host::Answer install(int slot, Handle entry) {
+    if (entry.access != Access::read) note_file_change();
     entry.in_use = true;
     handles[slot] = std::move(entry);
     return {static_cast<uint16_t>(kFirstHandle + slot), 0};
@@ -140,9 +164,8 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     return install(slot, std::move(entry));
 }
 
-bool is_regular_fd(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+bool is_regular_fd(int fd, struct stat* st) {
+    return ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
 }
 
 // Opens the file a create names: made anew when it is missing, so that
@@ -332,7 +355,8 @@ Answer open(const char* name, uint8_t mode) {
         ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
     // Kept only when regular, which O_NONBLOCK leaves as it is.
-    if (!posix::is_regular_fd(fd)) {
+    struct stat opened {};
+    if (!posix::is_regular_fd(fd, &opened)) {
         ::close(fd);
         return posix::refuse(kAccessDenied);
     }
@@ -344,6 +368,9 @@ Answer open(const char* name, uint8_t mode) {
     entry.fd = fd;
     entry.access = access;
     entry.path = r.path;
+    entry.opened_known = !writes;
+    entry.opened_changes = posix::file_changes;
+    entry.opened = opened;
     if (writes && r.path == posix::unsettled.path) {
         entry.created = true;
         entry.made_new = posix::unsettled.made_new;
@@ -356,6 +383,7 @@ Answer close(uint16_t handle) {
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     posix::progress_close(handle);
+    if (entry->access != Access::read) posix::note_file_change();
     if (entry->device == Device::none) {
         // The date is given last, so no write of this handle can renew it.
         time_t when = 0;
@@ -546,7 +574,15 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
         return {0, 0};
     }
     struct stat st {};
-    if (::fstat(entry->fd, &st) != 0) return posix::refuse(posix::dos_error(errno));
+    // Asked straight after the open, with nothing of this program's able to
+    // have written since, the open's answer stands.
+    if (entry->opened_known && entry->opened_changes == posix::file_changes &&
+        !posix::writer_open()) {
+        st = entry->opened;
+    } else if (::fstat(entry->fd, &st) != 0) {
+        return posix::refuse(posix::dos_error(errno));
+    }
+    entry->opened_known = false;
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
     posix::stamp_source = {true, st.st_mode};
     return {0, 0};

@@ -101,6 +101,36 @@ TEST_F(PosixHost, DosDatesBothWays) {
     EXPECT_EQ(host::file_time(0, 9, &t2, &d2).error, kInvalidHandle);
 }
 
+// A read handle answers the file's date as it is when asked, after this
+// program has changed the file through another handle since the open.
+TEST_F(PosixHost, ReadHandleDateFollowsLaterWrites) {
+    constexpr uint8_t kReadDenyNone = 0x40, kReadWriteDenyNone = 0x42;
+    write_file("f", "data");
+    const time_t old = local_time(2001, 3, 7, 13, 45, 58);
+    for (const bool close_writer : {false, true}) {
+        set_mtime(path("f"), old);
+        const uint16_t reader = open_ok("f", kReadDenyNone);
+        const uint16_t writer = open_ok("f", kReadWriteDenyNone);
+        uint16_t time = 0x0000, date = 0x0021;  // 1980-01-01, given at close
+        if (close_writer) {
+            ASSERT_EQ(host::file_time(1, writer, &time, &date).error, 0);
+            ASSERT_EQ(host::close(writer).error, 0);
+        } else {
+            ASSERT_EQ(host::write(writer, "more", 4).value, 4);
+        }
+        uint16_t t = 0, d = 0;
+        ASSERT_EQ(host::file_time(0, reader, &t, &d).error, 0);
+        if (close_writer) {
+            EXPECT_EQ(d, 0x0021);
+            EXPECT_EQ(t, 0x0000);
+        } else {
+            EXPECT_NE(d, 0x2A67);  // now, not 2001
+        }
+        (void)host::close(reader);
+        if (!close_writer) (void)host::close(writer);
+    }
+}
+
 TEST_F(PosixHost, SharingModesBetweenOpens) {
     write_file("f", "data");
     struct Case {
