@@ -242,11 +242,14 @@ bool found_has_twins() {
 // README and readme into one directory keeps both.
 int lookup_found(const std::string& dir, const std::string& spelled, std::string* actual,
                  struct stat* st) {
-    if (::stat(join(dir, found.name).c_str(), st) == 0) {
-        *actual = found.name;
-        return 0;
+    // Spelled as found, the lookup below tries that spelling first anyway.
+    if (spelled != found.name) {
+        if (::stat(join(dir, found.name).c_str(), st) == 0) {
+            *actual = found.name;
+            return 0;
+        }
+        if (errno != ENOENT) return errno;
     }
-    if (errno != ENOENT) return errno;
     const int error = lookup(dir, spelled, actual, st);
     if (error == 0 && *actual != spelled && found_has_twins()) {
         *st = {};
