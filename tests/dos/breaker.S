@@ -9,7 +9,7 @@
 # carry set the current process is ended.
     .code16
     .intel_syntax noprefix
-    .include "resident.inc"
+    .include "helpers.inc"
     .text
     .globl _start
 _start:

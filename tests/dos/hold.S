@@ -2,15 +2,11 @@
 # free paragraphs, so that a program loaded there cannot grow its block.
     .code16
     .intel_syntax noprefix
-    .include "resident.inc"
+    .include "helpers.inc"
     .text
     .globl _start
 _start:
-    mov sp, offset stack_top
-    mov bx, offset stack_top + 15
-    shr bx, 4
-    mov ah, 0x4a
-    int 0x21
+    keep_only stack_top
 
     # N, in decimal, from the tail.
     mov si, 0x81

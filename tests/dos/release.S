@@ -3,7 +3,7 @@
 # goes on to the system.
     .code16
     .intel_syntax noprefix
-    .include "resident.inc"
+    .include "helpers.inc"
     .text
     .globl _start
 _start:

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import emulator  # noqa: E402
 from emulator import make_files, tree  # noqa: E402
+from harness import counted  # noqa: E402
 from test_cases import FIXTURE_TIME, Entry  # noqa: E402
 
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
@@ -29,10 +30,6 @@ CTRL_C = b"\x03"
 # A Ctrl-C that BREAK.COM delivers while another process is current.
 FOREIGN_CTRL_C = b"\xff"
 BUFFER = 59904  # the part of the transfer buffer a copy uses
-
-
-def counted(files):
-    return b"%8d File(s) copied\r\r\n" % files
 
 
 def echoed(*names):

@@ -11,16 +11,12 @@
     .code16
     .set KEYS_SIZE, 512
     .intel_syntax noprefix
+    .include "helpers.inc"
     .text
     .globl _start
 _start:
     cld
-    mov sp, offset stack_top
-    # Give back what a .COM is handed beyond its own size, for the child.
-    mov bx, offset stack_top + 15
-    shr bx, 4
-    mov ah, 0x4a
-    int 0x21
+    keep_only stack_top           # the rest is for the child
 
     mov si, 0x81
     mov di, offset program
