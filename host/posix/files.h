@@ -45,19 +45,26 @@ struct Resolved {
     bool parent_known = false;
     struct stat parent_st {};
 };
+// What a name is resolved for. The program lower-cases the names a search
+// finds, so a name that folds to the current match of a live search takes
+// that match's spelling: in any directory it reaches a file of exactly that
+// spelling first, and a new file is given it. Where the match has twins
+// beside it (README and readme), another spelling is not reached: it is the
+// copy of a twin. A search lends its spelling while the find-data area it
+// filled still names it, until find-next answers that it has ended; it lends
+// none to the find-first that starts it.
+enum class Intent : uint8_t {
+    reach,   // open, attributes, the canonical name, delete
+    create,  // also passes over an existing file spelled unlike a twinned match
+    search,  // a find-first of one name: the name as given, nothing lent
+};
 // Resolves a name case-insensitively, drops a password part and a trailing
 // '.', and clamps '..' at the drive's root.
-Resolved resolve(const char* name);
+Resolved resolve(const char* name, Intent intent = Intent::reach);
 // The same for a search pattern: the directory is resolved, the last
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
-// The search delivered this match (or none, with an empty name).
-void note_found(const std::string& parent, const std::string& name);
-// A file to be created for the match just found, where that match has twins
-// (README beside readme), takes exactly the match's spelling rather than
-// replace the copy of a twin; `r` is changed to that new file.
-void respell_for_found_twin(Resolved* r);
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
@@ -67,6 +74,15 @@ const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
 std::string folded(const std::string& name);
 char lower_letter(char c);
+
+// --- search.cpp ------------------------------------------------------------
+// The current match of a live search, where it lends its spelling.
+struct CurrentMatch {
+    std::string dir;   // the Linux directory searched
+    std::string name;  // the match as the search delivered it
+};
+// The newest live search whose current match folds to `fold`, if any.
+bool current_match(const std::string& fold, CurrentMatch* match);
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);

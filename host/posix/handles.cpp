@@ -283,11 +283,10 @@ using posix::Sharing;
 Answer create(const char* name, uint16_t attributes) {
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
-    posix::Resolved r = posix::resolve(name);
+    const posix::Resolved r = posix::resolve(name, posix::Intent::create);
     if (r.device != Device::none)
         return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
-    posix::respell_for_found_twin(&r);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     bool created = false;

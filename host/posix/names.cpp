@@ -139,17 +139,6 @@ int64_t age(const struct timespec& now, const struct timespec& then) {
            (now.tv_nsec - then.tv_nsec);
 }
 
-// The match the search delivered last. The program lower-cases what it
-// finds, so where "README" and "readme" lie side by side, the name it then
-// asks for reaches the one just found rather than its exact spelling, and a
-// new file of that name, in any directory, takes the found spelling.
-struct Found {
-    std::string parent;
-    std::string name;
-    std::string folded;
-};
-Found found;
-
 // Bounded so that a long session over many directories cannot grow it
 // without end.
 constexpr size_t kMaxListings = 256;
@@ -224,34 +213,35 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     return ENOENT;
 }
 
-// Whether the program asks for the name the search just delivered.
-bool is_found(const std::string& spelled) {
-    return !found.name.empty() && folded(spelled) == found.folded;
-}
-
-// Whether the searched directory holds further spellings of the found name.
-bool found_has_twins() {
-    const Listing* listing = listing_of(found.parent);
+// Whether a directory holds further spellings of a folded name.
+bool has_twins(const std::string& dir, const std::string& fold) {
+    const Listing* listing = listing_of(dir);
     if (listing == nullptr) return false;
-    return spellings(*listing, found.folded).size() > 1;
+    return spellings(*listing, fold).size() > 1;
 }
 
-// Finds the found name in a directory: its own spelling first, then the
-// name as asked for, then another spelling of it, unless the found name has
-// twins beside it: those each reach their own spelling, so that copying
-// README and readme into one directory keeps both.
-int lookup_found(const std::string& dir, const std::string& spelled, std::string* actual,
-                 struct stat* st) {
+// The spelling a live search lends a name that folds to its current match.
+bool lent_spelling(Intent intent, const std::string& spelled, CurrentMatch* match) {
+    return intent != Intent::search && current_match(folded(spelled), match);
+}
+
+// Finds a name that folds to a search's current match in a directory: the
+// match's own spelling first, then the name as asked for, then another
+// spelling of it, unless the match has twins beside it: those each reach
+// their own spelling, so that copying README and readme into one directory
+// keeps both.
+int lookup_match(const std::string& dir, const std::string& spelled, const CurrentMatch& match,
+                 std::string* actual, struct stat* st) {
     // Spelled as found, the lookup below tries that spelling first anyway.
-    if (spelled != found.name) {
-        if (::stat(join(dir, found.name).c_str(), st) == 0) {
-            *actual = found.name;
+    if (spelled != match.name) {
+        if (::stat(join(dir, match.name).c_str(), st) == 0) {
+            *actual = match.name;
             return 0;
         }
         if (errno != ENOENT) return errno;
     }
     const int error = lookup(dir, spelled, actual, st);
-    if (error == 0 && *actual != spelled && found_has_twins()) {
+    if (error == 0 && *actual != spelled && has_twins(match.dir, folded(spelled))) {
         *st = {};
         return ENOENT;
     }
@@ -392,7 +382,7 @@ std::string join(const std::string& dir, const std::string& leaf) {
     return dir + "/" + leaf;
 }
 
-Resolved resolve(const char* name) {
+Resolved resolve(const char* name, Intent intent) {
     Resolved r;
     std::vector<std::string> components;
     std::string last;
@@ -419,29 +409,41 @@ Resolved resolve(const char* name) {
     for (size_t at = last.size(); at > 0 && (at = last.rfind(';', at - 1)) != std::string::npos;) {
         candidates.push_back(last.substr(0, at));
     }
+    CurrentMatch match;
     for (const std::string& candidate : candidates) {
         const std::string spelled = without_trailing_dots(candidate);
         if (spelled.empty()) continue;
         std::string actual;
-        const int error = is_found(spelled) ? lookup_found(r.parent, spelled, &actual, &r.st)
-                                            : lookup(r.parent, spelled, &actual, &r.st);
+        const int error = lent_spelling(intent, spelled, &match)
+                              ? lookup_match(r.parent, spelled, match, &actual, &r.st)
+                              : lookup(r.parent, spelled, &actual, &r.st);
         if (error == 0) {
             r.leaf = actual;
             r.path = join(r.parent, actual);
             r.exists = true;
-            return r;
+            break;
         }
         if (error != ENOENT) {
             r.error = error == ENOTDIR ? uint8_t{kPathNotFound} : dos_error(error);
             return r;
         }
     }
-    // A new file named after the found one is spelled as found, ';' and all.
-    if (is_found(without_trailing_dots(last))) {
-        r.leaf = found.name;
+    if (r.exists) {
+        // A file made for a match that has twins takes exactly the match's
+        // spelling rather than replace the copy of a twin.
+        if (intent != Intent::create || !lent_spelling(intent, r.leaf, &match) ||
+            r.leaf == match.name || !has_twins(match.dir, folded(r.leaf))) {
+            return r;
+        }
+        r.leaf = match.name;
+        r.exists = false;
+        r.st = {};
+    } else if (lent_spelling(intent, without_trailing_dots(last), &match)) {
+        // A new file named after a match is spelled as found, ';' and all.
+        r.leaf = match.name;
     } else {
         r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
-        if (is_found(r.leaf)) r.leaf = found.name;
+        if (lent_spelling(intent, r.leaf, &match)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
@@ -462,18 +464,6 @@ Resolved resolve_pattern(const char* name) {
     r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;
-}
-
-void note_found(const std::string& parent, const std::string& name) {
-    found = Found{parent, name, folded(name)};
-}
-
-void respell_for_found_twin(Resolved* r) {
-    if (!r->exists || r->leaf == found.name || !is_found(r->leaf) || !found_has_twins()) return;
-    r->leaf = found.name;
-    r->path = join(r->parent, r->leaf);
-    r->exists = false;
-    r->st = {};
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {

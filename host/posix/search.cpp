@@ -37,8 +37,9 @@ struct Snapshot {
 };
 
 struct Search {
-    uint32_t generation = 0;  // 0: the slot is free
-    std::string parent;       // the Linux directory searched
+    uint32_t generation = 0;      // 0: the slot is free
+    std::string parent;           // the Linux directory searched
+    bool lends_spelling = false;  // a search of files, not of a device
     Snapshot snapshot;
     size_t next = 0;
 };
@@ -152,6 +153,17 @@ bool before(const Snapshot& s, const Match& a, const Match& b) {
     return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
 
+// The live search an area names, or null.
+Search* search_of(const FindData* area) {
+    const size_t slot = area->reserved[kSlotAt];
+    const uint32_t generation = get32(area->reserved + kGenerationAt);
+    if (area->reserved[kMarkAt] != kMagic || slot >= kSearchSlots || generation == 0 ||
+        searches[slot].generation != generation) {
+        return nullptr;
+    }
+    return &searches[slot];
+}
+
 size_t take_slot() {
     size_t chosen = 0;
     for (size_t i = 0; i < kSearchSlots; ++i) {
@@ -162,13 +174,34 @@ size_t take_slot() {
 }
 
 }  // namespace
+
+bool current_match(const std::string& fold, CurrentMatch* match) {
+    const Search* newest = nullptr;
+    for (const Search& search : searches) {
+        if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
+        if (newest != nullptr && search.generation < newest->generation) continue;
+        const Match& m = search.snapshot.matches[search.next - 1];
+        if (m.name_size != fold.size()) continue;
+        bool alike = true;
+        for (size_t i = 0; alike && i < fold.size(); ++i)
+            alike = lower_letter(search.snapshot.names[m.name_at + i]) == fold[i];
+        if (alike) newest = &search;
+    }
+    if (newest == nullptr) return false;
+    match->dir = newest->parent;
+    match->name = newest->snapshot.name(newest->snapshot.matches[newest->next - 1]);
+    return true;
+}
+
 }  // namespace posix
 
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
-    posix::note_found("", "");
+    // The search the area held ends here, as its find-data is replaced: it
+    // lends its spelling no longer.
+    if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
     const posix::Resolved r = posix::resolve_pattern(pattern);
     posix::Snapshot snapshot;
     std::vector<Match>& matches = snapshot.matches;
@@ -186,7 +219,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
         if (r.leaf.empty()) return {0, kFileNotFound};
         if (!has_wildcard(r.leaf.c_str())) {
             // One name: the file it reaches, found as open would find it.
-            const posix::Resolved file = posix::resolve(pattern);
+            const posix::Resolved file = posix::resolve(pattern, posix::Intent::search);
             if (file.error != 0) return {0, file.error};
             Match match;
             if (file.exists &&
@@ -212,30 +245,24 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = r.device == hostshared::Device::none ? r.parent : std::string();
+    search.lends_spelling = r.device == hostshared::Device::none;
     search.snapshot = std::move(snapshot);
     search.next = 1;
     const posix::Snapshot& kept = search.snapshot;
     posix::fill(area, slot, search.generation, kept, kept.matches[0]);
-    if (r.device == hostshared::Device::none)
-        posix::note_found(r.parent, kept.name(kept.matches[0]));
     return {0, 0};
 }
 
 Answer find_next(FindData* area) {
-    const size_t slot = area->reserved[posix::kSlotAt];
-    const uint32_t generation = posix::get32(area->reserved + posix::kGenerationAt);
-    if (area->reserved[posix::kMarkAt] != posix::kMagic || slot >= posix::kSearchSlots ||
-        generation == 0 || posix::searches[slot].generation != generation) {
+    posix::Search* search = posix::search_of(area);
+    if (search == nullptr) return {0, kNoMoreFiles};
+    if (search->next >= search->snapshot.matches.size()) {
+        *search = posix::Search{};
         return {0, kNoMoreFiles};
     }
-    posix::Search& search = posix::searches[slot];
-    if (search.next >= search.snapshot.matches.size()) {
-        search = posix::Search{};
-        return {0, kNoMoreFiles};
-    }
-    const posix::Match& match = search.snapshot.matches[search.next++];
-    posix::fill(area, slot, generation, search.snapshot, match);
-    posix::note_found(search.parent, search.snapshot.name(match));
+    const posix::Match& match = search->snapshot.matches[search->next++];
+    posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
+                search->snapshot, match);
     return {0, 0};
 }
 

@@ -108,6 +108,34 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     EXPECT_FALSE(exists("out/Notes.TXT"));
 }
 
+TEST_F(PosixHost, TheSpellingIsLentByTheSearchItsAreaStillHolds) {
+    write_file("Docs/ReadMe.TXT", "readme");
+    write_file("Other/x.txt", "x");
+    fs::create_directories(path("Out"));
+    auto create = [](const char* name) {
+        const host::Answer a = host::create(name, 0);
+        EXPECT_EQ(a.error, 0) << name;
+        (void)host::close(a.value);
+    };
+    FindData docs{};
+    ASSERT_EQ(host::find_first("docs/*.*", 0, &docs).error, 0);
+    const uint16_t in = open_ok("docs/readme.txt", 0);
+    // A search beside it, over another directory, changes nothing.
+    FindData other{};
+    ASSERT_EQ(host::find_first("other/*.*", 0, &other).error, 0);
+    create("out/readme.txt");
+    (void)host::close(in);
+    EXPECT_TRUE(exists("Out/ReadMe.TXT"));
+    EXPECT_FALSE(exists("Out/readme.txt"));
+    // A new search in the same area ends the earlier one, which was left
+    // at its match: that match lends its spelling no more.
+    ASSERT_EQ(host::find_first("other/*.*", 0, &docs).error, 0);
+    fs::remove(path("Out/ReadMe.TXT"));
+    create("out/readme.txt");
+    EXPECT_TRUE(exists("Out/readme.txt"));
+    EXPECT_FALSE(exists("Out/ReadMe.TXT"));
+}
+
 TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
     write_file("x.txt", "x");
     write_file("a;b", "semicolon");
