@@ -2,9 +2,12 @@
 // of the program: each open announces itself with shared open-file-description
 // locks on bytes far beyond any data, one byte per fact ("opened for read",
 // "opened in compatibility mode", "denies write", ...), and an open that
-// meets a fact it cannot live with is refused.
+// meets a fact it cannot live with is refused. An open that shares with no
+// one takes every fact's byte with one exclusive lock instead.
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "posix/files.h"
 
@@ -15,7 +18,7 @@ constexpr off_t kBase = static_cast<off_t>(1) << 62;
 
 // The order is chosen so that what each of the program's own opens
 // announces, and what it looks for, lies in one run of adjacent bytes: a
-// source takes one lock and one test, a new destination the same. These
+// source takes one lock and one test, a new destination one lock. These
 // calls are made for every file copied, so each run costs one fcntl.
 enum Fact : uint8_t {
     kDeniesWrite = 0,
@@ -105,6 +108,18 @@ bool share_open(int fd, Access access, Sharing sharing) {
     // share a file.
     if (compat) conflicts |= bit(kOpenedRead) | bit(kOpenedWrite);
     conflicts |= bit(kCompat);
+
+    // An open in compatibility mode, or one that denies all, meets every
+    // other open either way round, and every open holds one of the facts. A
+    // writing one (whose fd can hold a write lock) then takes all the facts
+    // with a write lock: one call that fails if anyone holds any, and that
+    // every later open's look meets, since each looks for compatibility mode.
+    if ((compat || sharing == Sharing::deny_all) && writes) {
+        struct flock lock = fact_lock(F_WRLCK, 0, kFactCount);
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        // A filesystem without locks holds none.
+        return errno != EAGAIN && errno != EACCES;
+    }
 
     // Announce first, then look: of two opens racing, each sees the other.
     announce(fd, held);

@@ -153,6 +153,14 @@ TEST_F(PosixHost, SharingModesBetweenOpens) {
         {0x02, kOpenReadDenyWrite, kSharingViolation},
         {0x02, 0x40, kSharingViolation},  // read, deny none
         {0x40, 0x02, kSharingViolation},
+        // Opens that share with no one, writing or only reading.
+        {kOpenReadWriteDenyAll, kOpenReadWriteDenyAll, kSharingViolation},
+        {kOpenReadWriteDenyAll, 0x41, kSharingViolation},  // write, deny none
+        {0x02, kOpenReadWriteDenyAll, kSharingViolation},
+        {0x10, 0x40, kSharingViolation},  // read, deny all
+        {0x40, 0x10, kSharingViolation},
+        {0x10, 0x02, kSharingViolation},
+        {0x02, 0x10, kSharingViolation},
     };
     for (const Case& c : cases) {
         const uint16_t first = open_ok("f", c.first);
@@ -187,39 +195,53 @@ TEST_F(PosixHost, CreateThroughADanglingLinkIsRefused) {
     EXPECT_FALSE(fs::exists(path("elsewhere")));
 }
 
+// Another process's open, held until this one is through: a reader that
+// denies writing lets readers in; a file it is writing lets no one in.
 TEST_F(PosixHost, SharingHoldsBetweenProcesses) {
-    write_file("f", "precious");
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child's own open, held deny-write until the parent is through.
-        for (uint16_t h = 5; h < 25; ++h) (void)host::close(h);
-        const host::Answer a = host::open("f", kOpenReadDenyWrite);
-        const char state = a.error == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &state, 1);
-        char ignored;
-        (void)!::read(done[0], &ignored, 1);
-        ::_exit(0);
+    constexpr uint8_t kReadDenyNone = 0x40;
+    struct Case {
+        bool child_creates;
+        uint8_t reader_error;
+    } cases[] = {{false, 0}, {true, kSharingViolation}};
+    for (const Case& c : cases) {
+        write_file("f", "precious");
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (uint16_t h = 5; h < 25; ++h) (void)host::close(h);
+            const host::Answer a =
+                c.child_creates ? host::create("f", 0) : host::open("f", kOpenReadDenyWrite);
+            if (a.error == 0 && c.child_creates) (void)host::write(a.value, "theirs", 6);
+            const char state = a.error == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &state, 1);
+            char ignored;
+            (void)!::read(done[0], &ignored, 1);
+            ::_exit(0);
+        }
+        char state = 0;
+        ASSERT_EQ(::read(ready[0], &state, 1), 1);
+        ASSERT_EQ(state, 'y');
+        const std::string held = read_file("f");
+        EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
+        EXPECT_EQ(host::open("f", kOpenReadWriteDenyAll).error, kSharingViolation);
+        EXPECT_EQ(host::remove("f").error, kSharingViolation);
+        for (const uint8_t mode : {uint8_t{kOpenReadDenyWrite}, kReadDenyNone}) {
+            const host::Answer reader = host::open("f", mode);
+            EXPECT_EQ(reader.error, c.reader_error) << c.child_creates << " " << int(mode);
+            if (reader.error == 0) (void)host::close(reader.value);
+        }
+        EXPECT_EQ(read_file("f"), held);
+        (void)!::write(done[1], "x", 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const host::Answer after = host::open("f", kOpenReadWriteDenyAll);
+        EXPECT_EQ(after.error, 0);
+        (void)host::close(after.value);
+        for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
     }
-    char state = 0;
-    ASSERT_EQ(::read(ready[0], &state, 1), 1);
-    ASSERT_EQ(state, 'y');
-    EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
-    EXPECT_EQ(host::open("f", kOpenReadWriteDenyAll).error, kSharingViolation);
-    const host::Answer reader = host::open("f", kOpenReadDenyWrite);
-    EXPECT_EQ(reader.error, 0);
-    (void)host::close(reader.value);
-    EXPECT_EQ(read_file("f"), "precious");
-    (void)!::write(done[1], "x", 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const host::Answer after = host::open("f", kOpenReadWriteDenyAll);
-    EXPECT_EQ(after.error, 0);
-    (void)host::close(after.value);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // Data copied to con that does not reach standard output is not taken as
