@@ -113,12 +113,14 @@ bool is_read_only(const struct stat& st) {
     return (st.st_mode & S_IWOTH) == 0;
 }
 
-uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st) {
+uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
+                      int fd) {
     if (S_ISDIR(st.st_mode)) return kAttrDirectory;
     // A file without a readable record answers archive.
     uint8_t attributes = kAttrArchive;
     uint8_t value[kMaxValue];
-    const ssize_t length = ::getxattr(path.c_str(), kDosAttrib, value, sizeof value);
+    const ssize_t length = fd >= 0 ? ::fgetxattr(fd, kDosAttrib, value, sizeof value)
+                                   : ::getxattr(path.c_str(), kDosAttrib, value, sizeof value);
     uint8_t parsed = 0;
     if (length > 0 && parse_dos_attributes(value, static_cast<size_t>(length), &parsed)) {
         attributes = parsed & kKeptBits;
@@ -176,7 +178,10 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     // than search it as a directory.
     if (special && function == 0) return {kAttrArchive, 0};
     if (special) return {0, kAccessDenied};
-    if (function == 0) return {posix::attributes_of(r.path, r.leaf, r.st), 0};
+    // The source a copy has just opened is asked for next: its open handle
+    // reads the record without walking the path again.
+    if (function == 0)
+        return {posix::attributes_of(r.path, r.leaf, r.st, posix::descriptor_of(r.st)), 0};
     if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
         return {0, kAccessDenied};
     }

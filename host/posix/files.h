@@ -86,8 +86,10 @@ bool current_match(const std::string& fold, CurrentMatch* match);
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);
-// The attribute word of an existing entry.
-uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st);
+// The attribute word of an existing entry; `fd`, when not -1, is the entry
+// open, whose record is then read through it rather than by the path.
+uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
+                      int fd = -1);
 // Writes the hidden, system and archive bits as the user.DOSATTRIB text;
 // silently nothing where the filesystem keeps no user attributes.
 void write_dos_attributes(const std::string& path, uint8_t attributes);
@@ -132,6 +134,8 @@ void note_moved(uint16_t handle, size_t count);
 // A file's date or permissions may have moved by this program's hand: a
 // handle able to write came or went, or attributes were set.
 void note_file_change();
+// The descriptor of a file handle open on the file `st` describes, or -1.
+int descriptor_of(const struct stat& st);
 
 // --- verify.cpp ------------------------------------------------------------
 // What a handle has written since its last check, while writes are verified.

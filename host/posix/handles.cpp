@@ -56,6 +56,10 @@ struct Handle {
     bool opened_known = false;
     unsigned opened_changes = 0;
     struct stat opened {};
+    // Where a read handle's own reads have brought it, while nothing else
+    // has moved it: a read that stops at the end the open saw has ended.
+    bool offset_known = false;
+    off_t offset = 0;
 };
 
 // The permissions of the file whose date was read last: the source, whose
@@ -230,10 +234,21 @@ void note_moved(uint16_t handle, size_t count) {
 }
 
 int file_descriptor(uint16_t handle, bool writing) {
-    const Handle* entry = handle_of(handle);
+    Handle* entry = handle_of(handle);
     if (entry == nullptr || entry->device != Device::none) return -1;
     if (entry->access == (writing ? Access::read : Access::write)) return -1;
+    // Whoever has the descriptor may move it.
+    entry->offset_known = false;
     return entry->fd;
+}
+
+int descriptor_of(const struct stat& st) {
+    for (const Handle& entry : handles) {
+        if (entry.in_use && entry.device == Device::none && entry.opened.st_ino == st.st_ino &&
+            entry.opened.st_dev == st.st_dev)
+            return entry.fd;
+    }
+    return -1;
 }
 
 bool verifying_writes() {
@@ -319,6 +334,7 @@ Answer create(const char* name, uint16_t attributes) {
     entry.access = Access::read_write;
     entry.path = r.path;
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
+    entry.opened = st;
     entry.created = true;
     entry.made_new = created;
     posix::unsettled = {r.path, created};
@@ -370,6 +386,7 @@ Answer open(const char* name, uint8_t mode) {
     entry.opened_known = !writes;
     entry.opened_changes = posix::file_changes;
     entry.opened = opened;
+    entry.offset_known = !writes;
     if (writes && r.path == posix::unsettled.path) {
         entry.created = true;
         entry.made_new = posix::unsettled.made_new;
@@ -441,7 +458,11 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
         }
         if (got == 0) break;
         done = static_cast<uint16_t>(done + got);
+        // A short read that reached the end the open saw needs no second
+        // read to learn that the file ends there.
+        if (entry->offset_known && entry->offset + done == entry->opened.st_size) break;
     }
+    entry->offset += done;
     posix::progress_read(handle, entry->fd, entry->path, done);
     return {done, 0};
 }
@@ -520,6 +541,8 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
     const off_t result = ::lseek(entry->fd, distance, whence);
     if (result < 0) return posix::refuse(posix::dos_error(errno));
+    entry->offset = result;
+    entry->offset_known = entry->access == Access::read;
     // A position beyond 4 GB has no DOS form.
     if (result > static_cast<off_t>(posix::kLastPosition)) return posix::refuse(kInvalidFunction);
     *position = static_cast<uint32_t>(result);

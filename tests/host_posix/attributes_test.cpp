@@ -124,6 +124,23 @@ TEST_F(PosixHost, SettingAttributesRoundTripsThroughTheExtendedAttribute) {
     EXPECT_EQ(host::attributes("f", 0, 0).value, 0x20);
 }
 
+// A file held open answers its record as it stands now, and a name that has
+// come to stand for another file since answers that file's.
+TEST_F(PosixHost, AnOpenFileAnswersItsRecordAsItStandsNow) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    write_file("f", "old");
+    write_file("g", "new");
+    const uint16_t h = open_ok("f", kOpenReadDenyWrite);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x20);
+    ASSERT_EQ(::setxattr(path("f").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x22);
+    ASSERT_EQ(::setxattr(path("g").c_str(), "user.DOSATTRIB", "0x24", 4, 0), 0);
+    fs::rename(path("g"), path("f"));
+    EXPECT_EQ(host::attributes("f", 0, 0).value, 0x24);
+    EXPECT_EQ(read_all(h), "old");
+    (void)host::close(h);
+}
+
 TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {
     write_file("ro.txt", "keep");
     ::chmod(path("ro.txt").c_str(), 0444);

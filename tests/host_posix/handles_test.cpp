@@ -131,6 +131,29 @@ TEST_F(PosixHost, ReadHandleDateFollowsLaterWrites) {
     }
 }
 
+// A read handle reads what the file holds when it reads, not what it held
+// when opened: a file grown since is read to its new end, from any position.
+TEST_F(PosixHost, ReadsGoToTheFilesEndAsItIsNow) {
+    constexpr uint8_t kReadDenyNone = 0x40, kReadWriteDenyNone = 0x42;
+    write_file("f", "0123");
+    const uint16_t reader = open_ok("f", kReadDenyNone);
+    const uint16_t writer = open_ok("f", kReadWriteDenyNone);
+    uint32_t position = 0;
+    ASSERT_EQ(host::seek(writer, 0, 2, &position).error, 0);
+    ASSERT_EQ(host::write(writer, "4567", 4).value, 4);
+    char buffer[16] = {};
+    ASSERT_EQ(host::read(reader, buffer, 2).value, 2);
+    EXPECT_EQ(host::read(reader, buffer, sizeof buffer).value, 6);
+    EXPECT_EQ(std::string(buffer, 6), "234567");
+    EXPECT_EQ(host::read(reader, buffer, sizeof buffer).value, 0);
+    ASSERT_EQ(host::seek(reader, 1, 0, &position).error, 0);
+    ASSERT_EQ(host::write(writer, "89", 2).value, 2);
+    EXPECT_EQ(host::read(reader, buffer, sizeof buffer).value, 9);
+    EXPECT_EQ(std::string(buffer, 9), "123456789");
+    (void)host::close(writer);
+    (void)host::close(reader);
+}
+
 TEST_F(PosixHost, SharingModesBetweenOpens) {
     write_file("f", "data");
     struct Case {
