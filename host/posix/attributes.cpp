@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,14 +102,19 @@ bool is_read_only(const struct stat& st) {
     // Root may write anything, so for root a file is read-only when nobody
     // may write it; for anyone else, when the permission class that applies
     // withholds writing.
-    static const uid_t user = ::geteuid();  // the program never changes it
+    // The program never changes its user or its groups: read once.
+    static const uid_t user = ::geteuid();
     if (user == 0) return (st.st_mode & kAnyWrite) == 0;
     if (user == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
-    bool in_group = ::getegid() == st.st_gid;
-    const int wanted = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(wanted > 0 ? static_cast<size_t>(wanted) : 0);
-    const int count = groups.empty() ? 0 : ::getgroups(wanted, groups.data());
-    for (int i = 0; i < count && !in_group; ++i) in_group = groups[i] == st.st_gid;
+    static const std::vector<gid_t> groups = [] {
+        const int wanted = ::getgroups(0, nullptr);
+        std::vector<gid_t> all(wanted > 0 ? static_cast<size_t>(wanted) : 0);
+        const int count = all.empty() ? 0 : ::getgroups(wanted, all.data());
+        all.resize(count > 0 ? static_cast<size_t>(count) : 0);
+        all.push_back(::getegid());
+        return all;
+    }();
+    const bool in_group = std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
     if (in_group) return (st.st_mode & S_IWGRP) == 0;
     return (st.st_mode & S_IWOTH) == 0;
 }

@@ -2,10 +2,11 @@
 attributes, dates, sharing between two running copies, and the devices."""
 
 import os
+import subprocess
 import time
 import unittest
 
-from harness import CopyTestCase, counted, user_xattrs_work
+from harness import BINARY, CopyTestCase, counted, user_xattrs_work
 
 
 def local_time(*fields):
@@ -100,6 +101,39 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(self.run_copy("-b", "other", "copy"),
                           b"Access denied\r\n" + counted(0))
         self.assertEqual(self.read("copy"), b"locked")
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run as another user")
+    def test_read_only_as_the_permission_class_of_another_user_says(self):
+        # The user 1234, of group 1234 and also of group 5678, copies onto
+        # files of these owners and modes.
+        cases = [
+            ((1234, 0), 0o644, True),
+            ((1234, 0), 0o466, False),  # the owner's class withholds writing
+            ((0, 1234), 0o664, True),   # its own group
+            ((0, 5678), 0o664, True),   # a further group
+            ((0, 5678), 0o646, False),
+            ((0, 0), 0o646, True),      # anyone
+            ((0, 0), 0o664, False),
+        ]
+        os.chmod(self.dir, 0o755)
+        self.write("src", "new")
+
+        def as_user():
+            os.setgroups([5678])
+            os.setgid(1234)
+            os.setuid(1234)
+
+        for (owner, group), mode, writable in cases:
+            with self.subTest(owner=owner, group=group, mode=oct(mode)):
+                dest = self.write("dest", "old")
+                os.chown(dest, owner, group)
+                os.chmod(dest, mode)
+                proc = subprocess.run([BINARY, "-b", "src", "dest"], cwd=self.dir,
+                                      stdout=subprocess.PIPE, preexec_fn=as_user, timeout=30)
+                expected = counted(1) if writable else b"Access denied\r\n" + counted(0)
+                self.assertEqual(proc.stdout, expected)
+                self.assertEqual(self.read("dest"), b"new" if writable else b"old")
+                os.unlink(dest)
 
     def test_dos_dates(self):
         self.write("new", "n")
