@@ -191,8 +191,9 @@ bool passes_chunks() {
     return false;
 }
 
-Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     (void)to;
+    (void)stop;
     return {read(from, buffer, size), {0, 0}, false};
 }
 

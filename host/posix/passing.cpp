@@ -1,9 +1,12 @@
-// A binary copy's chunks moved from file to file inside the kernel, with what
-// the program sees kept as if it had read and written each chunk itself.
+// A copy's chunks moved from file to file by the host in large pieces, inside
+// the kernel in binary mode and through one read-ahead buffer in ASCII mode,
+// with what the program sees kept as if it had read and written each chunk
+// itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "posix/files.h"
 #include "posix/signals.h"
@@ -19,6 +22,23 @@ constexpr off_t kAlignment = off_t{2} << 20;
 // The most one call moves, a tenth of a second or so, so that the progress
 // line keeps moving: a multiple of the alignment.
 constexpr size_t kPiece = size_t{128} << 20;
+
+// ASCII mode's pieces: read at most this much at a time, and written up to
+// the destination's offsets on a boundary where the page cache already takes
+// pages a sixteenth the size of the large ones.
+constexpr size_t kTextPiece = size_t{256} << 10;
+constexpr off_t kTextAlignment = off_t{128} << 10;
+// Room for a few pieces, so that what is held back behind a write (less than
+// a chunk and an alignment step) is moved to the front only now and then.
+constexpr size_t kTextRoom = size_t{1} << 20;
+uint8_t text_buffer[kTextRoom];
+
+// What a move left: `bytes` moved, all whole chunks, with both files at the
+// edge after them; or `error` (an errno) when they could not be put there.
+struct Moved {
+    size_t bytes;
+    int error;
+};
 
 // The whole chunks left in the source from its position, in bytes; 0 when
 // that cannot be told.
@@ -38,6 +58,11 @@ size_t next_piece(off_t at, size_t left) {
     return piece < left ? piece : left;
 }
 
+// The first chunk edge at or after `at`, counted from the pass's start.
+size_t edge_after(size_t at, size_t size) {
+    return at + (size - at % size) % size;
+}
+
 // Moves `want` bytes from `from` (the program's handle `handle`) to `to`, or
 // fewer when the source ends or a call fails, with the error in *error. A
 // break cuts the move short at the next chunk's edge: the kernel stops early
@@ -54,7 +79,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
         const size_t piece = next_piece(start + static_cast<off_t>(moved), want - moved);
         const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
         if (n < 0 && errno == EINTR) {
-            if (break_noted()) want = moved + (size - moved % size) % size;
+            if (break_noted()) want = edge_after(moved, size);
             continue;
         }
         if (n <= 0) {
@@ -63,7 +88,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
         }
         moved += static_cast<size_t>(n);
         note_moved(handle, static_cast<size_t>(n));
-        if (break_noted()) want = moved + (size - moved % size) % size;
+        if (break_noted()) want = edge_after(moved, size);
     }
     return moved;
 }
@@ -77,6 +102,105 @@ bool back_to_chunk_start(int from, int to, size_t part) {
     return at >= 0 && ::ftruncate(to, at) == 0 && ::lseek(from, back, SEEK_CUR) >= 0;
 }
 
+// A binary copy's whole chunks, inside the kernel.
+Moved move_binary(uint16_t handle, int from, int to, size_t size) {
+    const size_t want = whole_chunks_left(from, size);
+    if (want == 0) return {0, 0};
+    int error = 0;
+    const size_t moved = move_in_kernel(handle, from, to, want, size, &error);
+    // The source shrank, or another filesystem, a full disk or a failing
+    // device: from the chunk the kernel stopped in, the buffer takes over,
+    // which tells a failed read from a failed write.
+    if (!back_to_chunk_start(from, to, moved % size)) return {0, errno};
+    return {moved - moved % size, 0};
+}
+
+// Reads into `into` as much as one call gives: a count, 0 at the end, or -1.
+ssize_t read_some(int fd, uint8_t* into, size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, count);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Writes all of `count`; the bytes written when that fails.
+size_t write_some(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<size_t>(put);
+    }
+    return done;
+}
+
+// An ASCII copy's whole chunks before the one that holds `stop`, the last,
+// short one or one that cannot be read. Writing runs behind reading: only
+// chunks read in full without `stop` lie before what is written, so at any
+// stop (that chunk, a break, a failing read) the rest of a chunk begun is
+// there to be written, and each write but the last ends on an aligned offset
+// of the destination. A failing write puts both files back at the start of
+// its chunk, for the buffer to meet the failure again there.
+Moved move_text(uint16_t handle, int from, int to, size_t size, uint8_t stop) {
+    const off_t source_start = ::lseek(from, 0, SEEK_CUR);
+    const off_t dest_start = ::lseek(to, 0, SEEK_CUR);
+    if (source_start < 0 || dest_start < 0) return {0, 0};
+    // Offsets from the pass's start: written, read, and the end of the whole
+    // chunks read that do not hold `stop`. The buffer holds [written, read)
+    // from `held_at` on.
+    size_t written = 0;
+    size_t read = 0;
+    size_t clean = 0;
+    size_t held_at = 0;
+    bool ended = false;
+    while (!ended) {
+        const size_t held = read - written;
+        if (kTextRoom - held_at - held < kTextPiece) {
+            std::memmove(text_buffer, text_buffer + held_at, held);
+            held_at = 0;
+        }
+        uint8_t* const into = text_buffer + held_at + held;
+        const ssize_t got = read_some(from, into, kTextPiece);
+        if (got <= 0) {
+            ended = true;
+        } else {
+            const auto* found =
+                static_cast<const uint8_t*>(std::memchr(into, stop, static_cast<size_t>(got)));
+            if (found != nullptr) ended = true;
+            read += static_cast<size_t>(got);
+            const size_t usable =
+                found != nullptr ? read - static_cast<size_t>(into + got - found) : read;
+            clean = usable - usable % size;
+        }
+        size_t until = clean;
+        if (!ended && !break_noted()) {
+            const off_t end = dest_start + static_cast<off_t>(clean);
+            const off_t aligned = end - end % kTextAlignment;
+            if (aligned <= dest_start + static_cast<off_t>(written)) continue;
+            until = static_cast<size_t>(aligned - dest_start);
+        }
+        const size_t count = until - written;
+        const size_t put = write_some(to, text_buffer + held_at, count);
+        note_moved(handle, put);
+        if (put != count) {
+            const size_t back = (written + put) - (written + put) % size;
+            if (::lseek(to, dest_start + static_cast<off_t>(back), SEEK_SET) < 0 ||
+                ::lseek(from, source_start + static_cast<off_t>(back), SEEK_SET) < 0) {
+                return {0, errno};
+            }
+            return {back, 0};
+        }
+        held_at += count;
+        written = until;
+        if (break_noted()) break;
+    }
+    // The source goes back to the edge written last, where the buffer takes
+    // over (or the break is taken).
+    if (::lseek(from, source_start + static_cast<off_t>(written), SEEK_SET) < 0) return {0, errno};
+    return {written, 0};
+}
+
 }  // namespace
 }  // namespace posix
 
@@ -86,31 +210,24 @@ bool passes_chunks() {
     return true;
 }
 
-Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     const int in = posix::file_descriptor(from, false);
     const int out = posix::file_descriptor(to, true);
     // Verified writes compare what the program wrote; devices need the buffer.
-    const size_t want = in >= 0 && out >= 0 && size > 0 && !posix::verifying_writes()
-                            ? posix::whole_chunks_left(in, size)
-                            : 0;
-    if (want > 0) {
-        int error = 0;
-        const size_t moved = posix::move_in_kernel(from, in, out, want, size, &error);
+    if (in >= 0 && out >= 0 && size > 0 && !posix::verifying_writes()) {
+        const posix::Moved moved =
+            stop == NO_STOP_BYTE
+                ? posix::move_binary(from, in, out, size)
+                : posix::move_text(from, in, out, size, static_cast<uint8_t>(stop));
+        if (moved.error != 0) return {{0, 0}, {0, posix::dos_error(moved.error)}, true};
         // The move ends on a chunk's edge, where a break may come.
-        if (moved > 0 && moved % size == 0 && posix::break_noted()) {
-            return {{size, 0}, {size, 0}, true};
-        }
-        // The source shrank, or another filesystem, a full disk or a failing
-        // device: from the chunk the kernel stopped in, the buffer takes
-        // over, which tells a failed read from a failed write.
-        if (!posix::back_to_chunk_start(in, out, moved % size)) {
-            return {{0, 0}, {0, posix::dos_error(errno)}, true};
-        }
+        if (moved.bytes > 0 && posix::break_noted()) return {{size, 0}, {size, 0}, true};
     }
-    // The last chunk, short or empty, is left to the program to write.
+    // The chunk the host stopped at is left to the program.
     for (;;) {
         Passed chunk{read(from, buffer, size), {0, 0}, false};
         if (chunk.read.error != 0 || chunk.read.value != size || posix::break_noted()) return chunk;
+        if (stop != NO_STOP_BYTE && std::memchr(buffer, stop, size) != nullptr) return chunk;
         chunk.written = write(to, buffer, size);
         chunk.wrote = true;
         if (chunk.written.error != 0 || chunk.written.value != size || posix::break_noted())

@@ -360,11 +360,12 @@ bool passes_chunks() {
     return machine.passes_chunks;
 }
 
-Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     ++machine.chunk_passes;
     for (;;) {
         Passed last{read(from, buffer, size), {0, 0}, false};
         if (last.read.error != 0 || last.read.value != size || machine.break_pending) return last;
+        if (stop != NO_STOP_BYTE && std::memchr(buffer, stop, size) != nullptr) return last;
         last.written = write(to, buffer, size);
         last.wrote = true;
         if (last.written.error != 0 || last.written.value != size || machine.break_pending)

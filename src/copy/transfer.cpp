@@ -175,12 +175,13 @@ int16_t take_chunk(SysResult result) {
 }
 
 // Whether the next chunks may go from the source to the destination without
-// passing through the buffer: a binary copy between files that are both open,
-// whose bytes nothing here looks at.
+// passing through the buffer: a copy between files that are both open, whose
+// bytes nothing here changes. In ASCII mode the chunk that holds the end of
+// the text is needed here; the host stops at it.
 bool chunks_pass_by() {
     return state.chunks_pass_by != 0 && state.chunk_ready == 0 && state.src_open != 0 &&
-           state.dest_open != 0 && state.ascii_mode == 0 && state.src_is_device == 0 &&
-           state.close_between_chunks == 0 && (state.command_options & kOptStripBit7) == 0;
+           state.dest_open != 0 && state.src_is_device == 0 && state.close_between_chunks == 0 &&
+           (state.command_options & kOptStripBit7) == 0;
 }
 
 // A verified destination is forced to the disk and read back once all of it
@@ -224,10 +225,12 @@ int16_t transfer_file(char* source, char* dest) {
         bool wrote = false;
         if (chunks_pass_by()) {
             // The host moves full chunks itself and stops at the one it could
-            // not write, or at the last, short one, which it leaves here to
-            // be taken and written as any chunk is.
-            const SysPassed passed =
-                sys_pass_chunks(state.src_handle, state.dest_handle, buffer, state.buffer_size);
+            // not write, or at the last, short one or the one with the end of
+            // the text, which it leaves here to be taken and written as any
+            // chunk is.
+            const int16_t stop = state.ascii_mode != 0 ? int16_t{EOF_CHAR} : NO_STOP_BYTE;
+            const SysPassed passed = sys_pass_chunks(state.src_handle, state.dest_handle, buffer,
+                                                     state.buffer_size, stop);
             if (take_chunk(passed.read) != 0) return -1;
             written = passed.written;
             wrote = passed.wrote;

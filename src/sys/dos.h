@@ -17,6 +17,9 @@ using SysResult = int16_t;
     return static_cast<uint16_t>(result);
 }
 
+// The `stop` of a pass of chunks that no byte ends (sys_pass_chunks).
+constexpr int16_t NO_STOP_BYTE = -1;
+
 // DOS error codes the program and its hosts name.
 enum DosError : uint8_t {
     kInvalidFunction = 1,

@@ -161,8 +161,8 @@ bool sys_passes_chunks() {
     return host::passes_chunks();
 }
 
-SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size) {
+SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     const host::Passed passed =
-        with_break_check([&] { return host::pass_chunks(from, to, buffer, size); });
+        with_break_check([&] { return host::pass_chunks(from, to, buffer, size, stop); });
     return {to_result(passed.read), to_result(passed.written), passed.wrote};
 }

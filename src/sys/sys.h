@@ -38,15 +38,17 @@ uint16_t sys_call(uint8_t function, void* argument);
 
 // Whether the host can move chunks from file to file without the program
 // seeing them; and the move: full chunks of `size` bytes read and written
-// until a read fails or comes up short (that chunk is left in `buffer`,
-// unwritten) or a write fails. The results are the last chunk's.
+// until a read fails or comes up short or, with `stop` a byte, the chunk
+// holds it (that chunk is left in `buffer`, unwritten), or a write fails.
+// The results are the last chunk's.
 struct SysPassed {
     SysResult read;
     SysResult written;
     bool wrote;  // the last chunk was written, with `written` as its result
 };
 [[nodiscard]] bool sys_passes_chunks();
-[[nodiscard]] SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size);
+[[nodiscard]] SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size,
+                                        int16_t stop);
 
 // Functions of sys_attributes and sys_file_time, and methods of sys_seek.
 constexpr uint8_t SYS_GET_ATTRIBUTES = 0;

@@ -141,18 +141,21 @@ class LoseNothing(CopyTestCase):
         self.assertEqual(self.read("small/z")[:2], b"zz")
 
     def test_disk_full_within_one_filesystem(self):
-        # Source and destination on one filesystem: the kernel moves the
-        # chunks after the first, and a full disk must still read as one.
+        # Source and destination on one filesystem: the host moves the chunks
+        # after the first in large pieces (inside the kernel in binary mode),
+        # and a full disk must still read as one.
         mount = self.small_disk("one", "320k")
         source = BIG + BIG[:72000]
         self.write("one/src", source)
-        self.check(["-b", "src", "dst"], DISK_FULL + counted(0), cwd=mount)
-        self.write("one/z", b"zz")
-        self.check(["-b", "z+src"], echoed("Z") + echoed("SRC") + DISK_FULL + counted(0),
-                   changed=["one/z"], cwd=mount)
-        appended = self.read("one/z")
-        self.assertEqual(appended[:2], b"zz")
-        self.assertEqual(appended[2:], source[:len(appended) - 2])
+        for mode in ("-b", "-a"):
+            self.check([mode, "src", "dst"], DISK_FULL + counted(0), cwd=mount)
+            self.write("one/z", b"zz")
+            self.check([mode, "z+src"], echoed("Z") + echoed("SRC") + DISK_FULL + counted(0),
+                       changed=["one/z"], cwd=mount)
+            appended = self.read("one/z")
+            self.assertEqual(appended[:2], b"zz")
+            self.assertEqual(appended[2:], source[:len(appended) - 2])
+            self.assertGreater(len(appended), 100000)
         # Room for it all: every byte arrives.
         os.remove(self.path("one/z"))
         self.write("one/src", BIG + BIG[:3000])

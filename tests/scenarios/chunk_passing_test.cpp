@@ -22,6 +22,14 @@ std::string pattern(uint32_t size, char seed) {
     return bytes;
 }
 
+// Text without the end-of-file byte, but where it is placed.
+std::string text(uint32_t size, uint32_t eof_at) {
+    std::string bytes(size, '\0');
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + (i >> 9)) % 26);
+    if (eof_at < size) bytes[eof_at] = '\x1a';
+    return bytes;
+}
+
 struct Case {
     const char* name;
     const char* tail;
@@ -117,11 +125,33 @@ const std::vector<Case>& cases() {
          },
          {"c:\\d\\x.dat", "c:\\d\\y.dat"},
          true},
-        {"ASCII mode reads every chunk",
+        {"ASCII mode",
          " big/a out",
-         [] { sim::put_file("\\big", pattern(3 * kChunk, 'j')); },
+         [] { sim::put_file("\\big", text(3 * kChunk, ~0u)); },
          {"c:\\out"},
-         false},
+         true},
+        {"ASCII mode ending in the third chunk",
+         " big/a out",
+         [] { sim::put_file("\\big", text(4 * kChunk, 2 * kChunk + 77)); },
+         {"c:\\out"},
+         true},
+        {"an ASCII concatenation over an old end of file",
+         " old+big+two",
+         [] {
+             sim::put_file("\\old", "kept\x1aold bytes past the end");
+             sim::put_file("\\big", text(2 * kChunk + 5, kChunk));
+             sim::put_file("\\two", text(kChunk, ~0u));
+         },
+         {"c:\\old"},
+         true},
+        {"a read failing in ASCII mode",
+         " /a big out",
+         [] {
+             sim::put_file("\\big", text(4 * kChunk, ~0u));
+             sim::read_fails_at("c:\\big", 2 * kChunk + 5, kAccessDenied);
+         },
+         {"c:\\out"},
+         true},
         {"verified writes read every chunk",
          " /v /b big out",
          [] { sim::put_file("\\big", pattern(3 * kChunk, 'k')); },
