@@ -82,6 +82,7 @@ const Drive* drive_of(char letter) {
 }
 
 void reload_drives() {
+    forget_resolved();
     load();
 }
 

@@ -65,6 +65,9 @@ Resolved resolve(const char* name, Intent intent = Intent::reach);
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
+// The answers `resolve` keeps for the file the walk is on no longer hold:
+// the program changed a file or moved on to another.
+void forget_resolved();
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
@@ -83,6 +86,8 @@ struct CurrentMatch {
 };
 // The newest live search whose current match folds to `fold`, if any.
 bool current_match(const std::string& fold, CurrentMatch* match);
+// Whether a live search is on a file: the walk of a command is.
+bool walk_on_a_file();
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);

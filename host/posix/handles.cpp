@@ -111,6 +111,7 @@ unsigned file_changes = 0;
 
 void note_file_change() {
     ++file_changes;
+    forget_resolved();
 }
 
 namespace {

@@ -103,12 +103,18 @@ void rebuild(Listing& l) {
     for (uint32_t slot : live) place(l, slot);
 }
 
-// Adds a name unless it is there already.
-void add(Listing& l, const std::string& name) {
+// Whether the listing holds exactly this spelling.
+bool holds(const Listing& listing, const std::string& name) {
+    Listing& l = const_cast<Listing&>(listing);
     bool known = false;
     each_spelling(l, folded(name),
                   [&](uint32_t slot) { known = known || name == name_at(l, slot); });
-    if (known || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
+    return known;
+}
+
+// Adds a name unless it is there already.
+void add(Listing& l, const std::string& name) {
+    if (holds(l, name) || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
     if ((l.taken + 1) * 4 > l.slots.size() * 3) rebuild(l);
     const uint32_t slot = static_cast<uint32_t>(l.names.size() + 1);
     l.names += name;
@@ -192,10 +198,45 @@ void restamp(const std::string& dir, Listing& listing) {
     if (::stat(directory_path(dir), &st) == 0) take_stamp(listing, st);
 }
 
+// The cached listing of a directory whose stat, just taken, shows it as the
+// listing saw it last; null when there is none such.
+const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st) {
+    if (dir_st == nullptr) return nullptr;
+    const auto found = listings.find(dir);
+    if (found == listings.end()) return nullptr;
+    const Listing& l = found->second;
+    const bool unchanged = l.settled && l.dev == dir_st->st_dev && l.ino == dir_st->st_ino &&
+                           same_time(l.mtime, dir_st->st_mtim) &&
+                           same_time(l.ctime, dir_st->st_ctim);
+    return unchanged ? &l : nullptr;
+}
+
+// Takes the first of a name's spellings that is still there, `first` (when
+// listed) before the others.
+int take_listed(const std::string& dir, const std::vector<std::string>& names,
+                const std::string& first, std::string* actual, struct stat* st) {
+    const auto exact = std::find(names.begin(), names.end(), first);
+    if (exact != names.end() && ::stat(join(dir, first).c_str(), st) == 0) {
+        *actual = first;
+        return 0;
+    }
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        if (name != exact && ::stat(join(dir, *name).c_str(), st) == 0) {
+            *actual = *name;
+            return 0;
+        }
+    }
+    return ENOENT;
+}
+
 // Finds one component in a directory: the exact spelling first, then the
-// cached folded listing. Returns 0 or an errno (ENOENT when absent).
+// cached folded listing. `dir_st`, when given, is the directory's stat just
+// taken: with a listing it vouches for, no spelling the listing lacks is
+// looked for. Returns 0 or an errno (ENOENT when absent).
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
-           struct stat* st) {
+           struct stat* st, const struct stat* dir_st = nullptr) {
+    if (const Listing* listing = trusted_listing(dir, dir_st))
+        return take_listed(dir, spellings(*listing, folded(component)), component, actual, st);
     if (::stat(join(dir, component).c_str(), st) == 0) {
         *actual = component;
         return 0;
@@ -204,13 +245,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     if (error != ENOENT) return error;
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return ENOENT;
-    for (const std::string& name : spellings(*listing, folded(component))) {
-        if (::stat(join(dir, name).c_str(), st) == 0) {
-            *actual = name;
-            return 0;
-        }
-    }
-    return ENOENT;
+    return take_listed(dir, spellings(*listing, folded(component)), "", actual, st);
 }
 
 // Whether a directory holds further spellings of a folded name.
@@ -221,8 +256,8 @@ bool has_twins(const std::string& dir, const std::string& fold) {
 }
 
 // The spelling a live search lends a name that folds to its current match.
-bool lent_spelling(Intent intent, const std::string& spelled, CurrentMatch* match) {
-    return intent != Intent::search && current_match(folded(spelled), match);
+bool lent_spelling(bool lend, const std::string& spelled, CurrentMatch* match) {
+    return lend && current_match(folded(spelled), match);
 }
 
 // Finds a name that folds to a search's current match in a directory: the
@@ -231,16 +266,17 @@ bool lent_spelling(Intent intent, const std::string& spelled, CurrentMatch* matc
 // their own spelling, so that copying README and readme into one directory
 // keeps both.
 int lookup_match(const std::string& dir, const std::string& spelled, const CurrentMatch& match,
-                 std::string* actual, struct stat* st) {
+                 std::string* actual, struct stat* st, const struct stat* dir_st) {
     // Spelled as found, the lookup below tries that spelling first anyway.
-    if (spelled != match.name) {
+    const Listing* listing = trusted_listing(dir, dir_st);
+    if (spelled != match.name && (listing == nullptr || holds(*listing, match.name))) {
         if (::stat(join(dir, match.name).c_str(), st) == 0) {
             *actual = match.name;
             return 0;
         }
         if (errno != ENOENT) return errno;
     }
-    const int error = lookup(dir, spelled, actual, st);
+    const int error = lookup(dir, spelled, actual, st, dir_st);
     if (error == 0 && *actual != spelled && has_twins(match.dir, folded(spelled))) {
         *st = {};
         return ENOENT;
@@ -333,7 +369,8 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
         const std::string dir = below_root(*drive, *components);
         std::string actual;
         struct stat st {};
-        const int error = lookup(dir, without_trailing_dots(part), &actual, &st);
+        const int error = lookup(dir, without_trailing_dots(part), &actual, &st,
+                                 r.parent_known ? &r.parent_st : nullptr);
         if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
             return r;
@@ -382,7 +419,13 @@ std::string join(const std::string& dir, const std::string& leaf) {
     return dir + "/" + leaf;
 }
 
-Resolved resolve(const char* name, Intent intent) {
+namespace {
+
+// Resolves a name anew. With `lend`, a live search's current match lends its
+// spelling, and `create_leaf` receives the spelling a create makes in place
+// of the file found, when that is the copy of a twin; it is left empty when
+// a create takes the file found.
+Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
     Resolved r;
     std::vector<std::string> components;
     std::string last;
@@ -414,9 +457,10 @@ Resolved resolve(const char* name, Intent intent) {
         const std::string spelled = without_trailing_dots(candidate);
         if (spelled.empty()) continue;
         std::string actual;
-        const int error = lent_spelling(intent, spelled, &match)
-                              ? lookup_match(r.parent, spelled, match, &actual, &r.st)
-                              : lookup(r.parent, spelled, &actual, &r.st);
+        const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
+        const int error = lent_spelling(lend, spelled, &match)
+                              ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
+                              : lookup(r.parent, spelled, &actual, &r.st, dir_st);
         if (error == 0) {
             r.leaf = actual;
             r.path = join(r.parent, actual);
@@ -431,19 +475,17 @@ Resolved resolve(const char* name, Intent intent) {
     if (r.exists) {
         // A file made for a match that has twins takes exactly the match's
         // spelling rather than replace the copy of a twin.
-        if (intent != Intent::create || !lent_spelling(intent, r.leaf, &match) ||
-            r.leaf == match.name || !has_twins(match.dir, folded(r.leaf))) {
-            return r;
+        if (lent_spelling(lend, r.leaf, &match) && r.leaf != match.name &&
+            has_twins(match.dir, folded(r.leaf))) {
+            *create_leaf = match.name;
         }
-        r.leaf = match.name;
-        r.exists = false;
-        r.st = {};
-    } else if (lent_spelling(intent, without_trailing_dots(last), &match)) {
+        return r;
+    } else if (lent_spelling(lend, without_trailing_dots(last), &match)) {
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
         r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
-        if (lent_spelling(intent, r.leaf, &match)) r.leaf = match.name;
+        if (lent_spelling(lend, r.leaf, &match)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
@@ -451,6 +493,59 @@ Resolved resolve(const char* name, Intent intent) {
     }
     r.path = join(r.parent, r.leaf);
     return r;
+}
+
+// What the last few resolves answered while a search is on a file. The
+// program asks after one name several times for the file its walk is on (the open, the attributes,
+// the canonical name, the create), and nothing between changes the answer but what this program
+// does itself, which forgets them: a create, a delete, a writer opened or closed, attributes set.
+// The walk's next file forgets them too, so a change made outside between two files is seen.
+struct Memo {
+    std::string name;  // as the program gave it; empty when unused
+    Resolved resolved;
+    std::string create_leaf;
+};
+constexpr size_t kMemos = 4;
+
+// The name of a new file in place of the one found.
+void respell(Resolved* r, const std::string& leaf) {
+    r->leaf = leaf;
+    r->path = join(r->parent, r->leaf);
+    r->exists = false;
+    r->st = {};
+}
+Memo memos[kMemos];
+size_t next_memo = 0;
+
+}  // namespace
+
+Resolved resolve(const char* name, Intent intent) {
+    if (intent == Intent::search) return resolve_afresh(name, false, nullptr);
+    std::string create_leaf;
+    if (!walk_on_a_file() || name[0] == '\0') {
+        Resolved r = resolve_afresh(name, true, &create_leaf);
+        if (intent == Intent::create && !create_leaf.empty()) respell(&r, create_leaf);
+        return r;
+    }
+    Memo* memo = nullptr;
+    for (Memo& m : memos) {
+        if (m.name == name) memo = &m;
+    }
+    if (memo == nullptr) {
+        memo = &memos[next_memo];
+        next_memo = (next_memo + 1) % kMemos;
+        memo->create_leaf.clear();
+        memo->resolved = resolve_afresh(name, true, &memo->create_leaf);
+        memo->name = name;
+    }
+    if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
+    Resolved r = memo->resolved;
+    respell(&r, memo->create_leaf);
+    return r;
+}
+
+void forget_resolved() {
+    for (Memo& m : memos) m.name.clear();
 }
 
 Resolved resolve_pattern(const char* name) {
@@ -467,6 +562,7 @@ Resolved resolve_pattern(const char* name) {
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {
+    forget_resolved();
     auto found = listings.find(parent);
     if (found == listings.end()) return;
     add(found->second, leaf);
@@ -474,6 +570,7 @@ void note_created(const std::string& parent, const std::string& leaf) {
 }
 
 void note_removed(const std::string& parent, const std::string& leaf) {
+    forget_resolved();
     auto found = listings.find(parent);
     if (found == listings.end()) return;
     remove(found->second, leaf);

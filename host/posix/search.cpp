@@ -193,12 +193,20 @@ bool current_match(const std::string& fold, CurrentMatch* match) {
     return true;
 }
 
+bool walk_on_a_file() {
+    for (const Search& search : searches) {
+        if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
+    }
+    return false;
+}
+
 }  // namespace posix
 
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
+    posix::forget_resolved();
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
@@ -254,6 +262,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
+    posix::forget_resolved();
     posix::Search* search = posix::search_of(area);
     if (search == nullptr) return {0, kNoMoreFiles};
     if (search->next >= search->snapshot.matches.size()) {

@@ -264,6 +264,30 @@ TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
     EXPECT_EQ(host::attributes("own.txt", 0, 0).error, kFileNotFound);
 }
 
+TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
+    write_file("a.txt", "a");
+    write_file("b.txt", "b");
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
+    // The program's own changes are seen at once.
+    EXPECT_EQ(host::attributes("new.txt", 0, 0).error, kFileNotFound);
+    const host::Answer made = host::create("new.txt", 0);
+    ASSERT_EQ(made.error, 0);
+    EXPECT_EQ(host::attributes("new.txt", 0, 0).value, 0x20);
+    (void)host::close(made.value);
+    EXPECT_EQ(host::attributes("new.txt", 0x21, 1).error, 0);
+    EXPECT_EQ(host::attributes("new.txt", 0, 0).value, 0x21);
+    EXPECT_EQ(host::attributes("new.txt", 0x20, 1).error, 0);
+    EXPECT_EQ(host::remove("new.txt").error, 0);
+    EXPECT_EQ(host::attributes("new.txt", 0, 0).error, kFileNotFound);
+    // Another's change is seen from the walk's next file on.
+    EXPECT_EQ(host::attributes("b.txt", 0, 0).value, 0x20);
+    fs::permissions(path("b.txt"), fs::perms::all, fs::perm_options::remove);
+    fs::permissions(path("b.txt"), fs::perms::owner_read, fs::perm_options::add);
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    EXPECT_EQ(host::attributes("b.txt", 0, 0).value, 0x21);
+}
+
 TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
     write_file("Sub/File.txt", "f");
     write_file("other.txt", "o");
