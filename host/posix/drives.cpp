@@ -18,6 +18,8 @@ constexpr int kDriveLetters = 26;
 
 struct DriveTable {
     bool loaded = false;
+    // Read with the drives: the environment is the same for the whole run.
+    bool backslash_separates = false;
     bool mapped[kDriveLetters] = {};
     Drive drives[kDriveLetters];
 };
@@ -49,6 +51,7 @@ void map_drive(char letter, const std::string& directory, const std::string& cwd
 void load() {
     table = DriveTable{};
     table.loaded = true;
+    table.backslash_separates = host::get_switch_char() == '/';
     char buffer[PATH_MAX];
     std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? real_path(buffer) : "";
     // Never the root in its place, where a relative name would land.
@@ -81,8 +84,13 @@ const Drive* drive_of(char letter) {
     return &table.drives[letter - 'a'];
 }
 
+bool backslash_separates() {
+    if (!table.loaded) load();
+    return table.backslash_separates;
+}
+
 void reload_drives() {
-    forget_resolved();
+    walk_moved();
     load();
 }
 

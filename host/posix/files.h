@@ -28,7 +28,10 @@ struct Drive {
 };
 // The drive of a letter ('a'..'z'), or null when the letter is not mapped.
 const Drive* drive_of(char letter);
-// Reads VELTRIX_DRIVES and the working directory again (tests change both).
+// With '/' as the switch character, '\' separates the components of a name.
+bool backslash_separates();
+// Reads VELTRIX_DRIVES, the switch character and the working directory again
+// (tests change them).
 void reload_drives();
 
 // --- names.cpp -------------------------------------------------------------
@@ -68,6 +71,9 @@ Resolved resolve_pattern(const char* name);
 // The answers `resolve` keeps for the file the walk is on no longer hold:
 // the program changed a file or moved on to another.
 void forget_resolved();
+// The walk moved on to another file, or the drives were read again: nothing
+// kept for the file before holds any longer.
+void walk_moved();
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
@@ -76,16 +82,18 @@ std::string join(const std::string& dir, const std::string& leaf);
 const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
 std::string folded(const std::string& name);
-char lower_letter(char c);
+inline char lower_letter(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // --- search.cpp ------------------------------------------------------------
 // The current match of a live search, where it lends its spelling.
 struct CurrentMatch {
-    std::string dir;   // the Linux directory searched
-    std::string name;  // the match as the search delivered it
+    const std::string* dir = nullptr;  // the Linux directory searched
+    std::string name;                  // the match as the search delivered it
 };
-// The newest live search whose current match folds to `fold`, if any.
-bool current_match(const std::string& fold, CurrentMatch* match);
+// The newest live search whose current match is `spelled` but for case, if any.
+bool current_match(const std::string& spelled, CurrentMatch* match);
 // Whether a live search is on a file: the walk of a command is.
 bool walk_on_a_file();
 

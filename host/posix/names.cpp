@@ -192,10 +192,25 @@ const Listing* listing_of(const std::string& dir) {
 }
 
 // After the program's own change the listing is known to be whole.
+// The directory a component last led to, for the file the walk is on: the
+// program names the destination's directory in each of its calls, and the
+// directories themselves it never changes. Its stat follows the program's
+// own changes inside it.
+struct Reached {
+    bool known = false;
+    std::string dir;        // where the component was looked up
+    std::string component;  // as the name spelled it
+    std::string path;       // the directory it reached
+    struct stat st {};
+};
+Reached reached;
+
 void restamp(const std::string& dir, Listing& listing) {
     listing.settled = true;
     struct stat st {};
-    if (::stat(directory_path(dir), &st) == 0) take_stamp(listing, st);
+    if (::stat(directory_path(dir), &st) != 0) return;
+    take_stamp(listing, st);
+    if (reached.known && reached.path == dir) reached.st = st;
 }
 
 // The cached listing of a directory whose stat, just taken, shows it as the
@@ -257,7 +272,7 @@ bool has_twins(const std::string& dir, const std::string& fold) {
 
 // The spelling a live search lends a name that folds to its current match.
 bool lent_spelling(bool lend, const std::string& spelled, CurrentMatch* match) {
-    return lend && current_match(folded(spelled), match);
+    return lend && current_match(spelled, match);
 }
 
 // Finds a name that folds to a search's current match in a directory: the
@@ -277,7 +292,7 @@ int lookup_match(const std::string& dir, const std::string& spelled, const Curre
         if (errno != ENOENT) return errno;
     }
     const int error = lookup(dir, spelled, actual, st, dir_st);
-    if (error == 0 && *actual != spelled && has_twins(match.dir, folded(spelled))) {
+    if (error == 0 && *actual != spelled && has_twins(*match.dir, folded(spelled))) {
         *st = {};
         return ENOENT;
     }
@@ -296,23 +311,18 @@ std::string without_trailing_dots(const std::string& s) {
     return s.substr(0, end);
 }
 
-std::string below_root(const Drive& drive, const std::vector<std::string>& components) {
-    std::string path = drive.root;
-    for (const std::string& c : components) path += "/" + c;
-    return path;
-}
+// The directory a name's components have reached, kept as one Linux path:
+// the drive's root, then each component behind a '/'.
+struct Walk {
+    std::string dir;
+    size_t root = 0;  // where the drive's root ends in `dir`
 
-std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = s.find('/', start);
-        parts.push_back(
-            s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
+    bool at_root() const { return dir.size() <= root; }
+    // Drops the last component; DOS stops at the root.
+    void up() {
+        if (!at_root()) dir.resize(dir.rfind('/'));
     }
-}
+};
 
 // Where the password part of a new name begins: at the first ';' followed
 // only by what a typed password can hold. A ';' before a '.', a blank, '+' or
@@ -325,8 +335,7 @@ size_t password_start(const std::string& leaf) {
 }
 
 // Resolves everything but the last component; `last` receives that.
-Resolved resolve_directory(const char* name, std::vector<std::string>* components,
-                           std::string* last, const Drive** drive_out) {
+Resolved resolve_directory(const char* name, Walk* walk, std::string* last) {
     Resolved r;
     char letter = 'c';
     if (name[0] != '\0' && name[1] == ':') {
@@ -338,38 +347,42 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
         r.error = kInvalidDrive;
         return r;
     }
-    *drive_out = drive;
     std::string text = name;
     // With '/' as the switch character the program separates with '\'.
-    if (host::get_switch_char() == '/') {
-        for (char& c : text) {
-            if (c == '\\') c = '/';
-        }
-    }
+    if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
+    walk->dir = drive->root;
+    walk->root = walk->dir.size();
     if (text.empty() || text[0] != '/') {
         if (drive->cwd_lost) {
             r.error = kPathNotFound;
             return r;
         }
-        for (const std::string& c : split(drive->cwd)) {
-            if (!c.empty()) components->push_back(c);
-        }
+        walk->dir += drive->cwd;
     }
-    std::vector<std::string> parts = split(text);
-    *last = parts.back();
-    parts.pop_back();
-    for (const std::string& part : parts) {
+    std::string actual;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('/', start);
+        if (end == std::string::npos) {
+            last->assign(text, start, std::string::npos);
+            return r;
+        }
+        const std::string part = text.substr(start, end - start);
+        start = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            // DOS stops at the root.
-            if (!components->empty()) components->pop_back();
+            walk->up();
             r.parent_known = false;
             continue;
         }
-        const std::string dir = below_root(*drive, *components);
-        std::string actual;
+        if (reached.known && reached.component == part && reached.dir == walk->dir &&
+            walk_on_a_file()) {
+            walk->dir = reached.path;
+            r.parent_known = true;
+            r.parent_st = reached.st;
+            continue;
+        }
         struct stat st {};
-        const int error = lookup(dir, without_trailing_dots(part), &actual, &st,
+        const int error = lookup(walk->dir, without_trailing_dots(part), &actual, &st,
                                  r.parent_known ? &r.parent_st : nullptr);
         if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
@@ -379,30 +392,30 @@ Resolved resolve_directory(const char* name, std::vector<std::string>* component
             r.error = dos_error(error);
             return r;
         }
-        components->push_back(actual);
+        reached.known = true;
+        reached.dir = walk->dir;
+        reached.component = part;
+        walk->dir += '/';
+        walk->dir += actual;
+        reached.path = walk->dir;
+        reached.st = st;
         r.parent_known = true;
         r.parent_st = st;
     }
-    return r;
 }
 
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
-bool resolve_parent(const char* name, Resolved* r, std::vector<std::string>* components,
-                    std::string* last, const Drive** drive) {
+bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
     std::string spelled = name;
     restore_blanks(spelled.data(), spelled.size());
     r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
-    *r = resolve_directory(spelled.c_str(), components, last, drive);
+    *r = resolve_directory(spelled.c_str(), walk, last);
     return r->error == 0;
 }
 
 }  // namespace
-
-char lower_letter(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string folded(const std::string& name) {
     std::string out = name;
@@ -427,24 +440,23 @@ namespace {
 // a create takes the file found.
 Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
     Resolved r;
-    std::vector<std::string> components;
+    Walk walk;
     std::string last;
-    const Drive* drive = nullptr;
-    if (!resolve_parent(name, &r, &components, &last, &drive)) return r;
+    if (!resolve_parent(name, &r, &walk, &last)) return r;
     if (last.empty() || last == "." || last == "..") {
         // The name is a directory itself: "", "sub/", ".", "..".
-        if (last == ".." && !components.empty()) components.pop_back();
+        if (last == "..") walk.up();
         r.parent_known = false;
-        r.path = join(below_root(*drive, components), "");
+        r.path = join(walk.dir, "");
         r.exists = ::stat(r.path.c_str(), &r.st) == 0;
-        if (!components.empty()) {
-            r.leaf = components.back();
-            components.pop_back();
+        if (!walk.at_root()) {
+            r.leaf = walk.dir.substr(walk.dir.rfind('/') + 1);
+            walk.up();
         }
-        r.parent = below_root(*drive, components);
+        r.parent = std::move(walk.dir);
         return r;
     }
-    r.parent = below_root(*drive, components);
+    r.parent = std::move(walk.dir);
     // The part from a ';' is a password, which this host does not keep: the
     // whole name first, in case a Linux file carries the ';', then the name
     // cut at each ';' from the right.
@@ -476,7 +488,7 @@ Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
         // A file made for a match that has twins takes exactly the match's
         // spelling rather than replace the copy of a twin.
         if (lent_spelling(lend, r.leaf, &match) && r.leaf != match.name &&
-            has_twins(match.dir, folded(r.leaf))) {
+            has_twins(*match.dir, folded(r.leaf))) {
             *create_leaf = match.name;
         }
         return r;
@@ -548,13 +560,17 @@ void forget_resolved() {
     for (Memo& m : memos) m.name.clear();
 }
 
+void walk_moved() {
+    forget_resolved();
+    reached.known = false;
+}
+
 Resolved resolve_pattern(const char* name) {
     Resolved r;
-    std::vector<std::string> components;
+    Walk walk;
     std::string last;
-    const Drive* drive = nullptr;
-    if (!resolve_parent(name, &r, &components, &last, &drive)) return r;
-    r.parent = below_root(*drive, components);
+    if (!resolve_parent(name, &r, &walk, &last)) return r;
+    r.parent = std::move(walk.dir);
     r.leaf = last;
     r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;

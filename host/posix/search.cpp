@@ -175,20 +175,20 @@ size_t take_slot() {
 
 }  // namespace
 
-bool current_match(const std::string& fold, CurrentMatch* match) {
+bool current_match(const std::string& spelled, CurrentMatch* match) {
     const Search* newest = nullptr;
     for (const Search& search : searches) {
         if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
         if (newest != nullptr && search.generation < newest->generation) continue;
         const Match& m = search.snapshot.matches[search.next - 1];
-        if (m.name_size != fold.size()) continue;
-        bool alike = true;
-        for (size_t i = 0; alike && i < fold.size(); ++i)
-            alike = lower_letter(search.snapshot.names[m.name_at + i]) == fold[i];
-        if (alike) newest = &search;
+        if (m.name_size != spelled.size()) continue;
+        const char* name = search.snapshot.names.data() + m.name_at;
+        size_t i = 0;
+        while (i < spelled.size() && lower_letter(name[i]) == lower_letter(spelled[i])) ++i;
+        if (i == spelled.size()) newest = &search;
     }
     if (newest == nullptr) return false;
-    match->dir = newest->parent;
+    match->dir = &newest->parent;
     match->name = newest->snapshot.name(newest->snapshot.matches[newest->next - 1]);
     return true;
 }
@@ -206,7 +206,7 @@ namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
-    posix::forget_resolved();
+    posix::walk_moved();
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
@@ -262,7 +262,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
-    posix::forget_resolved();
+    posix::walk_moved();
     posix::Search* search = posix::search_of(area);
     if (search == nullptr) return {0, kNoMoreFiles};
     if (search->next >= search->snapshot.matches.size()) {

@@ -190,6 +190,7 @@ TEST_F(PosixHost, TheSeparatorFollowsTheSwitchCharacter) {
     };
     for (const Case& c : cases) {
         ::setenv("VELTRIX_SWITCHAR", c.switch_char, 1);
+        posix::reload_drives();
         const host::Answer a = host::open(c.name, 0);
         ASSERT_EQ(a.error, 0) << c.name;
         EXPECT_EQ(read_all(a.value), c.reached) << c.switch_char << " " << c.name;
@@ -267,6 +268,7 @@ TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
 TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
     write_file("a.txt", "a");
     write_file("b.txt", "b");
+    write_file("sub/c.txt", "c");
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
     // The program's own changes are seen at once.
@@ -282,10 +284,13 @@ TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
     EXPECT_EQ(host::attributes("new.txt", 0, 0).error, kFileNotFound);
     // Another's change is seen from the walk's next file on.
     EXPECT_EQ(host::attributes("b.txt", 0, 0).value, 0x20);
+    EXPECT_EQ(host::attributes("sub/c.txt", 0, 0).value, 0x20);
     fs::permissions(path("b.txt"), fs::perms::all, fs::perm_options::remove);
     fs::permissions(path("b.txt"), fs::perms::owner_read, fs::perm_options::add);
+    fs::rename(path("sub"), path("moved"));
     ASSERT_EQ(host::find_next(&area).error, 0);
     EXPECT_EQ(host::attributes("b.txt", 0, 0).value, 0x21);
+    EXPECT_EQ(host::attributes("sub/c.txt", 0, 0).error, kPathNotFound);
 }
 
 TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
