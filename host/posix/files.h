@@ -156,9 +156,11 @@ struct WrittenRange {
     off_t from = 0;
     uint64_t length = 0;
     uint32_t sum = 0;
+    uint64_t sent = 0;  // the length already sent on its way to the device
 };
 // Before a write at `at`: one that does not follow on from the range checks
-// the range so far first. A DOS error or 0.
+// the range so far first; one that does sends what the range holds on its
+// way to the device meanwhile. A DOS error or 0.
 uint8_t check_unless_following(int fd, WrittenRange* range, off_t at);
 // Adds `count` bytes written at `at` to the range.
 void note_written(WrittenRange* range, off_t at, const uint8_t* bytes, size_t count);

@@ -62,6 +62,8 @@ uint32_t crc32c(uint32_t sum, const uint8_t* bytes, size_t count) {
 
 // The read-back goes in large pieces so that the device streams.
 constexpr size_t kReadBack = 256 * 1024;
+// Written data is sent on to the device in steps of this much.
+constexpr uint64_t kSendAhead = 8 << 20;
 
 }  // namespace
 
@@ -70,8 +72,17 @@ uint32_t checksum(uint32_t sum, const uint8_t* bytes, size_t count) {
 }
 
 uint8_t check_unless_following(int fd, WrittenRange* range, off_t at) {
-    if (range->length == 0 || at == range->from + static_cast<off_t>(range->length)) return 0;
-    return check_written(fd, range);
+    if (range->length == 0) return 0;
+    if (at != range->from + static_cast<off_t>(range->length)) return check_written(fd, range);
+    // The device writes what is there while more is copied, so that the
+    // check at the end waits for little more than the last of it.
+    if (range->length - range->sent >= kSendAhead) {
+        (void)::sync_file_range(fd, range->from + static_cast<off_t>(range->sent),
+                                static_cast<off_t>(range->length - range->sent),
+                                SYNC_FILE_RANGE_WRITE);
+        range->sent = range->length;
+    }
+    return 0;
 }
 
 void note_written(WrittenRange* range, off_t at, const uint8_t* bytes, size_t count) {
