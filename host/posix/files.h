@@ -141,6 +141,10 @@ int32_t device_write(hostshared::Device device, int fd, const void* buffer, uint
 // device, the console or a handle not open that way.
 int file_descriptor(uint16_t handle, bool writing);
 bool verifying_writes();
+struct WrittenRange;
+// What a handle has written and not yet checked while writes are verified,
+// for the host's own writes through its descriptor to add to; else null.
+WrittenRange* written_range(uint16_t handle);
 // The kernel moved `count` bytes out of the handle's file, as reads would
 // have: the progress line follows.
 void note_moved(uint16_t handle, size_t count);

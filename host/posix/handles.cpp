@@ -243,6 +243,11 @@ int file_descriptor(uint16_t handle, bool writing) {
     return entry->fd;
 }
 
+WrittenRange* written_range(uint16_t handle) {
+    Handle* entry = handle_of(handle);
+    return entry != nullptr && verify_writes ? &entry->written : nullptr;
+}
+
 int descriptor_of(const struct stat& st) {
     for (const Handle& entry : handles) {
         if (entry.in_use && entry.device == Device::none && entry.opened.st_ino == st.st_ino &&

@@ -1,7 +1,7 @@
 // A copy's chunks moved from file to file by the host in large pieces, inside
-// the kernel in binary mode and through one read-ahead buffer in ASCII mode,
-// with what the program sees kept as if it had read and written each chunk
-// itself.
+// the kernel in binary mode and through one read-ahead buffer where the bytes
+// are looked at (ASCII mode, verified writes), with what the program sees
+// kept as if it had read and written each chunk itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,21 +23,22 @@ constexpr off_t kAlignment = off_t{2} << 20;
 // line keeps moving: a multiple of the alignment.
 constexpr size_t kPiece = size_t{128} << 20;
 
-// ASCII mode's pieces: read at most this much at a time, and written up to
-// the destination's offsets on a boundary where the page cache already takes
-// pages a sixteenth the size of the large ones.
-constexpr size_t kTextPiece = size_t{256} << 10;
-constexpr off_t kTextAlignment = off_t{128} << 10;
+// The pieces moved through the buffer: read at most this much at a time,
+// and written up to the destination's offsets on a boundary where the page
+// cache already takes pages a sixteenth the size of the large ones.
+constexpr size_t kReadPiece = size_t{256} << 10;
+constexpr off_t kWriteAlignment = off_t{128} << 10;
 // Room for a few pieces, so that what is held back behind a write (less than
 // a chunk and an alignment step) is moved to the front only now and then.
-constexpr size_t kTextRoom = size_t{1} << 20;
-uint8_t text_buffer[kTextRoom];
+constexpr size_t kRoom = size_t{1} << 20;
+uint8_t piece_buffer[kRoom];
 
 // What a move left: `bytes` moved, all whole chunks, with both files at the
-// edge after them; or `error` (an errno) when they could not be put there.
+// edge after them; or `error`, the DOS error of a write when they could not
+// be put there or a verified range that did not read back.
 struct Moved {
     size_t bytes;
-    int error;
+    uint8_t error;
 };
 
 // The whole chunks left in the source from its position, in bytes; 0 when
@@ -111,7 +112,7 @@ Moved move_binary(uint16_t handle, int from, int to, size_t size) {
     // The source shrank, or another filesystem, a full disk or a failing
     // device: from the chunk the kernel stopped in, the buffer takes over,
     // which tells a failed read from a failed write.
-    if (!back_to_chunk_start(from, to, moved % size)) return {0, errno};
+    if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
     return {moved - moved % size, 0};
 }
 
@@ -135,14 +136,28 @@ size_t write_some(int fd, const uint8_t* bytes, size_t count) {
     return done;
 }
 
-// An ASCII copy's whole chunks before the one that holds `stop`, the last,
-// short one or one that cannot be read. Writing runs behind reading: only
-// chunks read in full without `stop` lie before what is written, so at any
-// stop (that chunk, a break, a failing read) the rest of a chunk begun is
-// there to be written, and each write but the last ends on an aligned offset
-// of the destination. A failing write puts both files back at the start of
-// its chunk, for the buffer to meet the failure again there.
-Moved move_text(uint16_t handle, int from, int to, size_t size, uint8_t stop) {
+// Writes a piece at `at`, summed into `range` when writes are verified; the
+// bytes written, or none with *error when the range before failed its check.
+size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, WrittenRange* range,
+                   uint8_t* error) {
+    if (range != nullptr) {
+        *error = check_unless_following(to, range, at);
+        if (*error != 0) return 0;
+    }
+    const size_t put = write_some(to, bytes, count);
+    if (range != nullptr && put > 0) note_written(range, at, bytes, put);
+    return put;
+}
+
+// The whole chunks before the one that holds `stop` (unless NO_STOP_BYTE),
+// the last, short one or one that cannot be read. Writing runs behind
+// reading: only chunks read in full without `stop` lie before what is
+// written, so at any stop (that chunk, a break, a failing read) the rest of a
+// chunk begun is there to be written, and each write but the last ends on an
+// aligned offset of the destination. A failing write puts both files back at
+// the start of its chunk, for the buffer to meet the failure again there.
+Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop,
+                    WrittenRange* range) {
     const off_t source_start = ::lseek(from, 0, SEEK_CUR);
     const off_t dest_start = ::lseek(to, 0, SEEK_CUR);
     if (source_start < 0 || dest_start < 0) return {0, 0};
@@ -156,17 +171,18 @@ Moved move_text(uint16_t handle, int from, int to, size_t size, uint8_t stop) {
     bool ended = false;
     while (!ended) {
         const size_t held = read - written;
-        if (kTextRoom - held_at - held < kTextPiece) {
-            std::memmove(text_buffer, text_buffer + held_at, held);
+        if (kRoom - held_at - held < kReadPiece) {
+            std::memmove(piece_buffer, piece_buffer + held_at, held);
             held_at = 0;
         }
-        uint8_t* const into = text_buffer + held_at + held;
-        const ssize_t got = read_some(from, into, kTextPiece);
+        uint8_t* const into = piece_buffer + held_at + held;
+        const ssize_t got = read_some(from, into, kReadPiece);
         if (got <= 0) {
             ended = true;
         } else {
-            const auto* found =
-                static_cast<const uint8_t*>(std::memchr(into, stop, static_cast<size_t>(got)));
+            const auto* found = stop == NO_STOP_BYTE ? nullptr
+                                                     : static_cast<const uint8_t*>(std::memchr(
+                                                           into, stop, static_cast<size_t>(got)));
             if (found != nullptr) ended = true;
             read += static_cast<size_t>(got);
             const size_t usable =
@@ -176,18 +192,21 @@ Moved move_text(uint16_t handle, int from, int to, size_t size, uint8_t stop) {
         size_t until = clean;
         if (!ended && !break_noted()) {
             const off_t end = dest_start + static_cast<off_t>(clean);
-            const off_t aligned = end - end % kTextAlignment;
+            const off_t aligned = end - end % kWriteAlignment;
             if (aligned <= dest_start + static_cast<off_t>(written)) continue;
             until = static_cast<size_t>(aligned - dest_start);
         }
         const size_t count = until - written;
-        const size_t put = write_some(to, text_buffer + held_at, count);
+        uint8_t error = 0;
+        const size_t put = write_piece(to, dest_start + static_cast<off_t>(written),
+                                       piece_buffer + held_at, count, range, &error);
+        if (error != 0) return {0, error};
         note_moved(handle, put);
         if (put != count) {
             const size_t back = (written + put) - (written + put) % size;
             if (::lseek(to, dest_start + static_cast<off_t>(back), SEEK_SET) < 0 ||
                 ::lseek(from, source_start + static_cast<off_t>(back), SEEK_SET) < 0) {
-                return {0, errno};
+                return {0, dos_error(errno)};
             }
             return {back, 0};
         }
@@ -197,7 +216,9 @@ Moved move_text(uint16_t handle, int from, int to, size_t size, uint8_t stop) {
     }
     // The source goes back to the edge written last, where the buffer takes
     // over (or the break is taken).
-    if (::lseek(from, source_start + static_cast<off_t>(written), SEEK_SET) < 0) return {0, errno};
+    if (::lseek(from, source_start + static_cast<off_t>(written), SEEK_SET) < 0) {
+        return {0, dos_error(errno)};
+    }
     return {written, 0};
 }
 
@@ -213,13 +234,15 @@ bool passes_chunks() {
 Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     const int in = posix::file_descriptor(from, false);
     const int out = posix::file_descriptor(to, true);
-    // Verified writes compare what the program wrote; devices need the buffer.
-    if (in >= 0 && out >= 0 && size > 0 && !posix::verifying_writes()) {
-        const posix::Moved moved =
-            stop == NO_STOP_BYTE
-                ? posix::move_binary(from, in, out, size)
-                : posix::move_text(from, in, out, size, static_cast<uint8_t>(stop));
-        if (moved.error != 0) return {{0, 0}, {0, posix::dos_error(moved.error)}, true};
+    // Verified writes are summed as they are written, which the kernel's
+    // move would not let the host do; devices need the program's buffer.
+    const bool verifying = posix::verifying_writes();
+    posix::WrittenRange* const range = verifying ? posix::written_range(to) : nullptr;
+    if (in >= 0 && out >= 0 && size > 0 && verifying == (range != nullptr)) {
+        const posix::Moved moved = stop == NO_STOP_BYTE && !verifying
+                                       ? posix::move_binary(from, in, out, size)
+                                       : posix::move_buffered(from, in, out, size, stop, range);
+        if (moved.error != 0) return {{0, 0}, {0, moved.error}, true};
         // The move ends on a chunk's edge, where a break may come.
         if (moved.bytes > 0 && posix::break_noted()) return {{size, 0}, {size, 0}, true};
     }

@@ -272,7 +272,7 @@ void copy_walk() {
     // Written bytes are verified against what the program wrote.
     state.verifying =
         command.verify_before != 0 || (state.command_options & kOptVerify) != 0 ? 1 : 0;
-    state.chunks_pass_by = state.verifying == 0 && sys_passes_chunks() ? 1 : 0;
+    state.chunks_pass_by = sys_passes_chunks() ? 1 : 0;
 
     walk_sources();
 

@@ -2,6 +2,8 @@
 // end of the source or a start off the destination's boundaries falls, it
 // stops on a chunk's edge with the files and the chunk it leaves as reading
 // and writing each chunk would.
+#include <fcntl.h>
+
 #include <string>
 
 #include "fixture.h"
@@ -89,6 +91,43 @@ TEST_F(PosixHost, APassStopsOnTheEdgeOfTheChunkThatEndsIt) {
             (void)host::close(out);
             EXPECT_TRUE(read_file("dst") == head + source.substr(c.start, edge - c.start))
                 << "the destination does not hold the chunks before the edge";
+        }
+    }
+}
+
+// Verified, the pass sums what it writes into the handle's range, so that
+// the check at the commit covers every chunk it moved.
+TEST_F(PosixHost, AVerifiedPassIsCheckedAsWritten) {
+    const std::string source = text(20 * kChunk + 5, ~size_t{0});
+    write_file("src", source);
+    for (const int16_t stop : {int16_t{kStop}, NO_STOP_BYTE}) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(stop == NO_STOP_BYTE ? "binary" : "text") +
+                         (changed ? ", changed behind the handle" : ""));
+            host::set_verify(1);
+            const uint16_t in = open_ok("src", kOpenReadDenyWrite);
+            const host::Answer out = host::create("dst", 0);
+            ASSERT_EQ(out.error, 0);
+            std::string buffer(kChunk, '\0');
+            ASSERT_EQ(host::read(in, buffer.data(), kChunk).value, kChunk);
+            ASSERT_EQ(host::write(out.value, buffer.data(), kChunk).value, kChunk);
+            const host::Passed passed =
+                host::pass_chunks(in, out.value, buffer.data(), kChunk, stop);
+            EXPECT_EQ(passed.read.value, 5);
+            EXPECT_FALSE(passed.wrote);
+            if (changed) {
+                const int fd = ::open(path("dst").c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                EXPECT_EQ(::pwrite(fd, "!", 1, 11 * kChunk + 3), 1);
+                ::close(fd);
+            }
+            EXPECT_EQ(host::commit(out.value).error, changed ? kFailOnCriticalError : 0);
+            (void)host::close(in);
+            (void)host::close(out.value);
+            host::set_verify(0);
+            if (!changed) {
+                EXPECT_TRUE(read_file("dst") == source.substr(0, 20 * kChunk));
+            }
         }
     }
 }
