@@ -96,6 +96,8 @@ struct CurrentMatch {
 bool current_match(const std::string& spelled, CurrentMatch* match);
 // Whether a live search is on a file: the walk of a command is.
 bool walk_on_a_file();
+// Whether a live search runs over this Linux directory.
+bool searches_directory(const std::string& dir);
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);

@@ -192,25 +192,29 @@ const Listing* listing_of(const std::string& dir) {
 }
 
 // After the program's own change the listing is known to be whole.
-// The directory a component last led to, for the file the walk is on: the
-// program names the destination's directory in each of its calls, and the
-// directories themselves it never changes. Its stat follows the program's
-// own changes inside it.
+// The directories the names of the walk's file lie in, by the text that
+// named them: the program names the source's and the destination's
+// directory in each of its calls, and changes no directory itself. The stat
+// of each follows the program's own changes inside it.
 struct Reached {
-    bool known = false;
-    std::string dir;        // where the component was looked up
-    std::string component;  // as the name spelled it
-    std::string path;       // the directory it reached
+    std::string text;  // the drive, and the name up to its last '/'; empty when unused
+    std::string dir;
+    size_t root = 0;
+    bool known = false;  // reached through a component, whose stat `st` is
     struct stat st {};
 };
-Reached reached;
+constexpr size_t kReached = 4;
+Reached reached[kReached];
+size_t next_reached = 0;
 
 void restamp(const std::string& dir, Listing& listing) {
     listing.settled = true;
     struct stat st {};
     if (::stat(directory_path(dir), &st) != 0) return;
     take_stamp(listing, st);
-    if (reached.known && reached.path == dir) reached.st = st;
+    for (Reached& entry : reached) {
+        if (!entry.text.empty() && entry.known && entry.dir == dir) entry.st = st;
+    }
 }
 
 // The cached listing of a directory whose stat, just taken, shows it as the
@@ -359,11 +363,33 @@ Resolved resolve_directory(const char* name, Walk* walk, std::string* last) {
         }
         walk->dir += drive->cwd;
     }
+    const size_t cut = text.rfind('/');
+    std::string key;
+    if (cut != std::string::npos) {
+        key = letter;
+        key.append(text, 0, cut + 1);
+    }
+    if (!key.empty() && walk_on_a_file()) {
+        for (const Reached& entry : reached) {
+            if (entry.text != key) continue;
+            walk->dir = entry.dir;
+            walk->root = entry.root;
+            r.parent_known = entry.known;
+            r.parent_st = entry.st;
+            last->assign(text, cut + 1, std::string::npos);
+            return r;
+        }
+    }
     std::string actual;
     for (size_t start = 0;;) {
         const size_t end = text.find('/', start);
         if (end == std::string::npos) {
             last->assign(text, start, std::string::npos);
+            if (!key.empty()) {
+                reached[next_reached] = {std::move(key), walk->dir, walk->root, r.parent_known,
+                                         r.parent_st};
+                next_reached = (next_reached + 1) % kReached;
+            }
             return r;
         }
         const std::string part = text.substr(start, end - start);
@@ -372,13 +398,6 @@ Resolved resolve_directory(const char* name, Walk* walk, std::string* last) {
         if (part == "..") {
             walk->up();
             r.parent_known = false;
-            continue;
-        }
-        if (reached.known && reached.component == part && reached.dir == walk->dir &&
-            walk_on_a_file()) {
-            walk->dir = reached.path;
-            r.parent_known = true;
-            r.parent_st = reached.st;
             continue;
         }
         struct stat st {};
@@ -392,13 +411,8 @@ Resolved resolve_directory(const char* name, Walk* walk, std::string* last) {
             r.error = dos_error(error);
             return r;
         }
-        reached.known = true;
-        reached.dir = walk->dir;
-        reached.component = part;
         walk->dir += '/';
         walk->dir += actual;
-        reached.path = walk->dir;
-        reached.st = st;
         r.parent_known = true;
         r.parent_st = st;
     }
@@ -562,7 +576,17 @@ void forget_resolved() {
 
 void walk_moved() {
     forget_resolved();
-    reached.known = false;
+    // A live search's directory is the one its matches lie in, for as long
+    // as it runs, as its matches are those it found there; its stat is not
+    // kept, so it vouches for no listing.
+    for (Reached& entry : reached) {
+        if (searches_directory(entry.dir)) {
+            entry.known = false;
+            entry.st = {};
+        } else {
+            entry.text.clear();
+        }
+    }
 }
 
 Resolved resolve_pattern(const char* name) {

@@ -193,6 +193,13 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     return true;
 }
 
+bool searches_directory(const std::string& dir) {
+    for (const Search& search : searches) {
+        if (search.generation != 0 && search.lends_spelling && search.parent == dir) return true;
+    }
+    return false;
+}
+
 bool walk_on_a_file() {
     for (const Search& search : searches) {
         if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
@@ -206,10 +213,10 @@ namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     using posix::Match;
-    posix::walk_moved();
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
+    posix::walk_moved();
     const posix::Resolved r = posix::resolve_pattern(pattern);
     posix::Snapshot snapshot;
     std::vector<Match>& matches = snapshot.matches;
@@ -262,13 +269,11 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
-    posix::walk_moved();
     posix::Search* search = posix::search_of(area);
-    if (search == nullptr) return {0, kNoMoreFiles};
-    if (search->next >= search->snapshot.matches.size()) {
-        *search = posix::Search{};
-        return {0, kNoMoreFiles};
-    }
+    const bool ended = search != nullptr && search->next >= search->snapshot.matches.size();
+    if (ended) *search = posix::Search{};
+    posix::walk_moved();
+    if (search == nullptr || ended) return {0, kNoMoreFiles};
     const posix::Match& match = search->snapshot.matches[search->next++];
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
                 search->snapshot, match);
