@@ -99,6 +99,24 @@ TEST_F(PosixHost, DosDatesBothWays) {
     ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, local_time(2001, 3, 7, 13, 45, 58));
     EXPECT_EQ(host::file_time(0, 9, &t2, &d2).error, kInvalidHandle);
+    // Stamps given one after another, alike but for one field.
+    const struct {
+        uint16_t time;
+        uint16_t date;
+        time_t when;
+    } given[] = {
+        {0x6DBD, 0x2A68, local_time(2001, 3, 8, 13, 45, 58)},
+        {0x6DBD, 0x2A67, local_time(2001, 3, 7, 13, 45, 58)},
+        {0x6DBC, 0x2A67, local_time(2001, 3, 7, 13, 45, 56)},
+    };
+    for (const auto& g : given) {
+        const uint16_t w = open_ok("f", kOpenReadWriteDenyAll);
+        uint16_t gt = g.time, gd = g.date;
+        ASSERT_EQ(host::file_time(1, w, &gt, &gd).error, 0);
+        ASSERT_EQ(host::close(w).error, 0);
+        ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, g.when) << std::hex << g.time << " " << g.date;
+    }
 }
 
 // A read handle answers the file's date as it is when asked, after this
