@@ -275,9 +275,32 @@ bool has_twins(const std::string& dir, const std::string& fold) {
 }
 
 // The spelling a live search lends a name that folds to its current match.
-bool lent_spelling(bool lend, const std::string& spelled, CurrentMatch* match) {
-    return lend && current_match(spelled, match);
-}
+// Asks the live searches after a spelling, once for all spellings alike
+// but for case.
+struct Lender {
+    bool lend = false;
+    bool asked = false;
+    bool lent = false;
+    std::string spelled;
+    CurrentMatch match;
+
+    bool lends(const std::string& name) {
+        if (!lend) return false;
+        if (!asked || !alike_but_case(name, spelled)) {
+            asked = true;
+            spelled = name;
+            lent = current_match(name, &match);
+        }
+        return lent;
+    }
+    static bool alike_but_case(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (lower_letter(a[i]) != lower_letter(b[i])) return false;
+        }
+        return true;
+    }
+};
 
 // Finds a name that folds to a search's current match in a directory: the
 // match's own spelling first, then the name as asked for, then another
@@ -339,19 +362,18 @@ size_t password_start(const std::string& leaf) {
 }
 
 // Resolves everything but the last component; `last` receives that.
-Resolved resolve_directory(const char* name, Walk* walk, std::string* last) {
+Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
     Resolved r;
     char letter = 'c';
-    if (name[0] != '\0' && name[1] == ':') {
-        letter = lower_letter(name[0]);
-        name += 2;
+    if (text.size() >= 2 && text[1] == ':') {
+        letter = lower_letter(text[0]);
+        text.erase(0, 2);
     }
     const Drive* drive = drive_of(letter);
     if (drive == nullptr) {
         r.error = kInvalidDrive;
         return r;
     }
-    std::string text = name;
     // With '/' as the switch character the program separates with '\'.
     if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
     walk->dir = drive->root;
@@ -425,7 +447,7 @@ bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last
     restore_blanks(spelled.data(), spelled.size());
     r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
-    *r = resolve_directory(spelled.c_str(), walk, last);
+    *r = resolve_directory(std::move(spelled), walk, last);
     return r->error == 0;
 }
 
@@ -478,13 +500,15 @@ Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
     for (size_t at = last.size(); at > 0 && (at = last.rfind(';', at - 1)) != std::string::npos;) {
         candidates.push_back(last.substr(0, at));
     }
-    CurrentMatch match;
+    Lender lender;
+    lender.lend = lend;
+    const CurrentMatch& match = lender.match;
     for (const std::string& candidate : candidates) {
         const std::string spelled = without_trailing_dots(candidate);
         if (spelled.empty()) continue;
         std::string actual;
         const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
-        const int error = lent_spelling(lend, spelled, &match)
+        const int error = lender.lends(spelled)
                               ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
                               : lookup(r.parent, spelled, &actual, &r.st, dir_st);
         if (error == 0) {
@@ -501,17 +525,16 @@ Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
     if (r.exists) {
         // A file made for a match that has twins takes exactly the match's
         // spelling rather than replace the copy of a twin.
-        if (lent_spelling(lend, r.leaf, &match) && r.leaf != match.name &&
-            has_twins(*match.dir, folded(r.leaf))) {
+        if (lender.lends(r.leaf) && r.leaf != match.name && has_twins(*match.dir, folded(r.leaf))) {
             *create_leaf = match.name;
         }
         return r;
-    } else if (lent_spelling(lend, without_trailing_dots(last), &match)) {
+    } else if (lender.lends(without_trailing_dots(last))) {
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
         r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
-        if (lent_spelling(lend, r.leaf, &match)) r.leaf = match.name;
+        if (lender.lends(r.leaf)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
@@ -580,6 +603,7 @@ void walk_moved() {
     // as it runs, as its matches are those it found there; its stat is not
     // kept, so it vouches for no listing.
     for (Reached& entry : reached) {
+        if (entry.text.empty()) continue;
         if (searches_directory(entry.dir)) {
             entry.known = false;
             entry.st = {};

@@ -38,6 +38,25 @@ bool real_directory(const posix::Resolved& r, char* out) {
     return true;
 }
 
+// "inode:<dev>:<ino>" in lower-case hex, as the canonical name of a file.
+std::string identity(dev_t dev, ino_t ino) {
+    std::string out = "inode:";
+    for (const unsigned long long value :
+         {static_cast<unsigned long long>(dev), static_cast<unsigned long long>(ino)}) {
+        char digits[16];
+        size_t count = 0;
+        unsigned long long rest = value;
+        do {
+            digits[count++] = "0123456789abcdef"[rest & 0xF];
+            rest >>= 4;
+        } while (rest != 0);
+        while (count > 0) out += digits[--count];
+        out += ':';
+    }
+    out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 namespace host {
@@ -50,9 +69,8 @@ Answer true_name(const char* name, char* out) {
     } else if (r.error != 0) {
         return {0, r.error};
     } else if (r.exists) {
-        std::snprintf(text, sizeof text, "inode:%llx:%llx",
-                      static_cast<unsigned long long>(r.st.st_dev),
-                      static_cast<unsigned long long>(r.st.st_ino));
+        const std::string id = identity(r.st.st_dev, r.st.st_ino);
+        std::memcpy(text, id.c_str(), id.size() + 1);
     } else {
         char parent[PATH_MAX];
         if (!real_directory(r, parent)) return {0, kPathNotFound};
@@ -62,9 +80,8 @@ Answer true_name(const char* name, char* out) {
             // Too long to give whole: the directory by its identity instead.
             struct stat st {};
             if (::stat(parent, &st) != 0) return {0, kPathNotFound};
-            std::snprintf(text, sizeof text, "inode:%llx:%llx/%s",
-                          static_cast<unsigned long long>(st.st_dev),
-                          static_cast<unsigned long long>(st.st_ino), r.leaf.c_str());
+            std::snprintf(text, sizeof text, "%s/%s", identity(st.st_dev, st.st_ino).c_str(),
+                          r.leaf.c_str());
         }
     }
     if (std::strlen(text) >= TRUE_NAME_SIZE) return {0, kPathNotFound};
