@@ -91,9 +91,14 @@ inline char lower_letter(char c) {
 struct CurrentMatch {
     const std::string* dir = nullptr;  // the Linux directory searched
     std::string name;                  // the match as the search delivered it
+    // Its stat, taken when the search reached it: the walk is on it since.
+    const struct stat* st = nullptr;
 };
 // The newest live search whose current match is `spelled` but for case, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
+// The program changed a file: what the searches saw of their current
+// matches may no longer hold.
+void forget_matches_seen();
 // Whether a live search is on a file: the walk of a command is.
 bool walk_on_a_file();
 // Whether a live search runs over this Linux directory.

@@ -309,6 +309,12 @@ struct Lender {
 // keeps both.
 int lookup_match(const std::string& dir, const std::string& spelled, const CurrentMatch& match,
                  std::string* actual, struct stat* st, const struct stat* dir_st) {
+    // In its own directory the match is what the search saw a moment ago.
+    if (match.st != nullptr && dir == *match.dir) {
+        *actual = match.name;
+        *st = *match.st;
+        return 0;
+    }
     // Spelled as found, the lookup below tries that spelling first anyway.
     const Listing* listing = trusted_listing(dir, dir_st);
     if (spelled != match.name && (listing == nullptr || holds(*listing, match.name))) {
@@ -595,6 +601,7 @@ Resolved resolve(const char* name, Intent intent) {
 
 void forget_resolved() {
     for (Memo& m : memos) m.name.clear();
+    forget_matches_seen();
 }
 
 void walk_moved() {

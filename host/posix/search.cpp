@@ -1,6 +1,8 @@
 // The directory search: find-first takes a snapshot of the matching names in
 // name order and keeps it host-side, its slot in the find-data area, so that
 // files the command creates while it walks are never met by its own search.
+// Each name is looked at when the search reaches it, so that what it tells
+// of the file is as fresh as the file the walk is on.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,7 +21,8 @@ namespace posix {
 namespace {
 
 // A match's name lies in its snapshot's `names`, so that a directory of many
-// files costs little more than their names.
+// files costs little more than their names; the rest is filled in when the
+// search reaches it.
 struct Match {
     uint32_t name_at = 0;
     uint8_t name_size = 0;
@@ -40,8 +43,12 @@ struct Search {
     uint32_t generation = 0;      // 0: the slot is free
     std::string parent;           // the Linux directory searched
     bool lends_spelling = false;  // a search of files, not of a device
+    uint16_t attributes = 0;      // what it admits
     Snapshot snapshot;
     size_t next = 0;
+    // The current match as the search looked at it, when it did.
+    bool looked_at = false;
+    struct stat current {};
 };
 
 // A search the program abandons is never closed, so slots are reused, the
@@ -97,41 +104,35 @@ void set_name(Snapshot* snapshot, const std::string& name, Match* match) {
 // opens it and hears why it cannot be copied.
 enum class Special : uint8_t { skipped, found };
 
-// Adds the entry's name to `snapshot`'s names and describes it in `match`;
-// the caller takes the match or drops it.
-bool entry_of(const std::string& dir, const std::string& name, Snapshot* snapshot, Match* match,
-              Special special = Special::skipped) {
-    // Names that would not fit the area whole are not offered at all.
-    if (name.size() >= FIND_NAME_SIZE) return false;
-    struct stat st {};
+// Describes the file a match names in `match`, from its stat `st`; false
+// when it is gone, or is a special file the search passes over.
+bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, struct stat* st,
+             Special special = Special::skipped) {
+    const std::string name = snapshot.name(*match);
     const std::string path = join(dir, name);
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && special == Special::skipped) return false;
-    set_name(snapshot, name, match);
-    match->attributes = attributes_of(path, name, st);
-    dos_stamp(st.st_mtim.tv_sec, &match->time, &match->date);
-    match->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    if (::stat(path.c_str(), st) != 0) return false;
+    if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && special == Special::skipped) return false;
+    match->attributes = attributes_of(path, name, *st);
+    dos_stamp(st->st_mtim.tv_sec, &match->time, &match->date);
+    match->size = st->st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st->st_size);
     return true;
 }
 
-// Every admitted entry of `dir` that `pattern` matches; errno on failure.
-int gather(const std::string& dir, const std::string& pattern, uint16_t search_attributes,
-           Snapshot* snapshot) {
+// Every name in `dir` that `pattern` matches; errno on failure.
+int gather(const std::string& dir, const std::string& pattern, Snapshot* snapshot) {
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return errno;
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
         if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
+        // Names that would not fit the area whole are not offered at all.
+        const std::string name = entry->d_name;
+        if (name.size() >= FIND_NAME_SIZE) continue;
         // A directory's names run to gigabytes only beyond what offsets reach.
         if (snapshot->names.size() > 0xFFFFFF00u) break;
-        const size_t names = snapshot->names.size();
         Match match;
-        if (entry_of(dir, entry->d_name, snapshot, &match) &&
-            hostshared::search_admits(match.attributes, search_attributes)) {
-            snapshot->matches.push_back(match);
-        } else {
-            snapshot->names.resize(names);
-        }
+        set_name(snapshot, name, &match);
+        snapshot->matches.push_back(match);
     }
     ::closedir(handle);
     return 0;
@@ -164,6 +165,25 @@ Search* search_of(const FindData* area) {
     return &searches[slot];
 }
 
+// The first match from `from` on that is still there and that the search
+// admits, looked at; the count of matches when there is none.
+size_t reach(const std::string& dir, Snapshot* snapshot, size_t from, uint16_t attributes,
+             struct stat* st) {
+    for (; from < snapshot->matches.size(); ++from) {
+        Match& match = snapshot->matches[from];
+        if (look_at(dir, *snapshot, &match, st) &&
+            hostshared::search_admits(match.attributes, attributes)) {
+            break;
+        }
+    }
+    return from;
+}
+
+void sort(Snapshot* snapshot) {
+    std::sort(snapshot->matches.begin(), snapshot->matches.end(),
+              [&](const Match& a, const Match& b) { return before(*snapshot, a, b); });
+}
+
 size_t take_slot() {
     size_t chosen = 0;
     for (size_t i = 0; i < kSearchSlots; ++i) {
@@ -190,7 +210,12 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     if (newest == nullptr) return false;
     match->dir = &newest->parent;
     match->name = newest->snapshot.name(newest->snapshot.matches[newest->next - 1]);
+    match->st = newest->looked_at ? &newest->current : nullptr;
     return true;
+}
+
+void forget_matches_seen() {
+    for (Search& search : searches) search.looked_at = false;
 }
 
 bool searches_directory(const std::string& dir) {
@@ -220,6 +245,9 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     const posix::Resolved r = posix::resolve_pattern(pattern);
     posix::Snapshot snapshot;
     std::vector<Match>& matches = snapshot.matches;
+    size_t first = 0;
+    bool looked_at = false;
+    struct stat current {};
     if (r.device != hostshared::Device::none) {
         // A bare device name is one match of that name.
         std::string name = pattern;
@@ -237,46 +265,65 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
             const posix::Resolved file = posix::resolve(pattern, posix::Intent::search);
             if (file.error != 0) return {0, file.error};
             Match match;
-            if (file.exists &&
-                posix::entry_of(file.parent, file.leaf, &snapshot, &match, posix::Special::found) &&
-                hostshared::search_admits(match.attributes, attributes)) {
-                matches.push_back(match);
+            if (file.exists && file.leaf.size() < FIND_NAME_SIZE) {
+                posix::set_name(&snapshot, file.leaf, &match);
+                looked_at = posix::look_at(file.parent, snapshot, &match, &current,
+                                           posix::Special::found) &&
+                            hostshared::search_admits(match.attributes, attributes);
+                if (looked_at) matches.push_back(match);
             }
         } else {
-            int error = posix::gather(r.parent, r.leaf, attributes, &snapshot);
+            int error = posix::gather(r.parent, r.leaf, &snapshot);
+            if (error == 0) {
+                posix::sort(&snapshot);
+                first = posix::reach(r.parent, &snapshot, 0, attributes, &current);
+            }
             // A ';' part is a password unless the whole pattern matches.
             const size_t password = r.leaf.find(';');
-            if (error == 0 && matches.empty() && password != std::string::npos) {
-                error = posix::gather(r.parent, r.leaf.substr(0, password), attributes, &snapshot);
+            if (error == 0 && first == matches.size() && password != std::string::npos) {
+                snapshot = posix::Snapshot{};
+                error = posix::gather(r.parent, r.leaf.substr(0, password), &snapshot);
+                if (error == 0) {
+                    posix::sort(&snapshot);
+                    first = posix::reach(r.parent, &snapshot, 0, attributes, &current);
+                }
             }
             if (error != 0)
                 return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
+            looked_at = first < matches.size();
         }
     }
-    if (matches.empty()) return {0, kFileNotFound};
-    std::sort(matches.begin(), matches.end(),
-              [&](const Match& a, const Match& b) { return posix::before(snapshot, a, b); });
+    if (first >= matches.size()) return {0, kFileNotFound};
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = r.device == hostshared::Device::none ? r.parent : std::string();
     search.lends_spelling = r.device == hostshared::Device::none;
+    search.attributes = attributes;
     search.snapshot = std::move(snapshot);
-    search.next = 1;
+    search.next = first + 1;
+    search.looked_at = looked_at;
+    search.current = current;
     const posix::Snapshot& kept = search.snapshot;
-    posix::fill(area, slot, search.generation, kept, kept.matches[0]);
+    posix::fill(area, slot, search.generation, kept, kept.matches[first]);
     return {0, 0};
 }
 
 Answer find_next(FindData* area) {
     posix::Search* search = posix::search_of(area);
-    const bool ended = search != nullptr && search->next >= search->snapshot.matches.size();
+    size_t at = 0;
+    if (search != nullptr) {
+        at = posix::reach(search->parent, &search->snapshot, search->next, search->attributes,
+                          &search->current);
+    }
+    const bool ended = search != nullptr && at >= search->snapshot.matches.size();
     if (ended) *search = posix::Search{};
     posix::walk_moved();
     if (search == nullptr || ended) return {0, kNoMoreFiles};
-    const posix::Match& match = search->snapshot.matches[search->next++];
+    search->next = at + 1;
+    search->looked_at = true;
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
-                search->snapshot, match);
+                search->snapshot, search->snapshot.matches[at]);
     return {0, 0};
 }
 

@@ -106,6 +106,30 @@ TEST_F(PosixHost, SearchFillsTheAreaAndWorksOnASnapshot) {
     EXPECT_EQ(host::find_next(&garbage).error, kNoMoreFiles);
 }
 
+TEST_F(PosixHost, EachMatchIsToldOfAsItStandsWhenTheSearchReachesIt) {
+    write_file("a.txt", "a");
+    write_file("b.txt", "b");
+    write_file("c.txt", "c");
+    write_file("d.txt", "d");
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
+    EXPECT_STREQ(area.name, "a.txt");
+    // Changed by another while the walk is on a.txt: b.txt is gone, c.txt
+    // has grown and is hidden now, d.txt has grown.
+    fs::remove(path("b.txt"));
+    write_file("c.txt", "ccc");
+    ASSERT_EQ(host::attributes("c.txt", 0x22, 1).error, 0);
+    write_file("d.txt", "dddd");
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    EXPECT_STREQ(area.name, "d.txt");
+    EXPECT_EQ(area.size[0], 4);
+    // The name the program then asks for reaches the file as it stands.
+    const uint16_t h = open_ok("d.txt", 0);
+    EXPECT_EQ(read_all(h), "dddd");
+    (void)host::close(h);
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+}
+
 TEST_F(PosixHost, TheProgramsLowerCaseNameReachesTheMatchJustFound) {
     write_file("README", "upper");
     write_file("readme", "lower");
