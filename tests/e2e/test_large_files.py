@@ -63,10 +63,10 @@ class LargeFiles(CopyTestCase):
                     self.assertEqual((st.st_size, st.st_mtime), (size, 1e9))
                     self.assertEqual(self.head_and_tail("big", 4)[0], b"HEAD")
 
-    def test_a_break_stops_a_binary_copy_between_two_chunks(self):
-        # The chunks of a binary copy move inside the kernel, which the signal
-        # cuts short anywhere; the copy still stops on a chunk's edge, soon,
-        # with every byte before it in place.
+    def test_a_break_stops_a_copy_between_two_chunks(self):
+        # The host moves the chunks in large pieces (inside the kernel in
+        # binary mode, which the signal cuts short anywhere); the copy still
+        # stops on a chunk's edge, soon, with every byte before it in place.
         size = 1 << 30
         source = self.sparse("big", size, b"")
         with open(source, "r+b") as f:
@@ -74,17 +74,22 @@ class LargeFiles(CopyTestCase):
                 f.seek(at)
                 f.write(b"%012d" % at)
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
-        proc = subprocess.Popen([BINARY, "-b", "big", "out"], cwd=self.dir, env=env,
-                                stdout=subprocess.PIPE)
-        deadline = time.time() + 20
-        while not os.path.exists(self.path("out")) or os.path.getsize(self.path("out")) == 0:
-            self.assertLess(time.time(), deadline, "the copy never started")
-            time.sleep(0.001)
-        proc.send_signal(signal.SIGINT)
-        out, _ = proc.communicate(timeout=30)
-        self.assertOutput(Result(out, proc.returncode), b"", 1)
-        copied = os.path.getsize(self.path("out"))
-        self.assertEqual(copied % CHUNK, 0)
-        self.assertLess(copied, size // 2)
-        with open(source, "rb") as f:
-            self.assertTrue(f.read(copied) == self.read("out"), "the bytes copied differ")
+        for mode in ("-b", "-a"):
+            with self.subTest(mode=mode):
+                out = self.path("out")
+                if os.path.exists(out):
+                    os.unlink(out)
+                proc = subprocess.Popen([BINARY, mode, "big", "out"], cwd=self.dir, env=env,
+                                        stdout=subprocess.PIPE)
+                deadline = time.time() + 20
+                while not os.path.exists(out) or os.path.getsize(out) == 0:
+                    self.assertLess(time.time(), deadline, "the copy never started")
+                    time.sleep(0.001)
+                proc.send_signal(signal.SIGINT)
+                stdout, _ = proc.communicate(timeout=30)
+                self.assertOutput(Result(stdout, proc.returncode), b"", 1)
+                copied = os.path.getsize(out)
+                self.assertEqual(copied % CHUNK, 0)
+                self.assertLess(copied, size // 2)
+                with open(source, "rb") as f:
+                    self.assertTrue(f.read(copied) == self.read("out"), "the bytes copied differ")
