@@ -103,19 +103,6 @@ bool back_to_chunk_start(int from, int to, size_t part) {
     return at >= 0 && ::ftruncate(to, at) == 0 && ::lseek(from, back, SEEK_CUR) >= 0;
 }
 
-// A binary copy's whole chunks, inside the kernel.
-Moved move_binary(uint16_t handle, int from, int to, size_t size) {
-    const size_t want = whole_chunks_left(from, size);
-    if (want == 0) return {0, 0};
-    int error = 0;
-    const size_t moved = move_in_kernel(handle, from, to, want, size, &error);
-    // The source shrank, or another filesystem, a full disk or a failing
-    // device: from the chunk the kernel stopped in, the buffer takes over,
-    // which tells a failed read from a failed write.
-    if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
-    return {moved - moved % size, 0};
-}
-
 // Reads into `into` as much as one call gives: a count, 0 at the end, or -1.
 ssize_t read_some(int fd, uint8_t* into, size_t count) {
     for (;;) {
@@ -220,6 +207,25 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
         return {0, dos_error(errno)};
     }
     return {written, 0};
+}
+
+// A binary copy's whole chunks, inside the kernel.
+Moved move_binary(uint16_t handle, int from, int to, size_t size) {
+    const size_t want = whole_chunks_left(from, size);
+    if (want == 0) return {0, 0};
+    int error = 0;
+    const size_t moved = move_in_kernel(handle, from, to, want, size, &error);
+    // Between filesystems, or where the kernel cannot copy at all, the
+    // pieces go through the host's buffer instead.
+    if (moved == 0 && (error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+                       error == ENOSYS || error == EBADF)) {
+        return move_buffered(handle, from, to, size, NO_STOP_BYTE, nullptr);
+    }
+    // The source shrank, a full disk or a failing device: from the chunk
+    // the kernel stopped in, the buffer takes over, which tells a failed
+    // read from a failed write.
+    if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
+    return {moved - moved % size, 0};
 }
 
 }  // namespace
