@@ -19,9 +19,10 @@ namespace {
 // offset and each piece's length are multiples of this; otherwise it falls
 // back to small pages and the copy runs a third slower.
 constexpr off_t kAlignment = off_t{2} << 20;
-// The most one call moves, a tenth of a second or so, so that the progress
-// line keeps moving: a multiple of the alignment.
-constexpr size_t kPiece = size_t{128} << 20;
+// The most one call moves: a multiple of the alignment, under the kernel's
+// own limit, and large, since the kernel's copy of many gigabytes runs
+// measurably slower in smaller calls; the progress line moves between them.
+constexpr size_t kPiece = size_t{1} << 30;
 
 // The pieces moved through the buffer: read at most this much at a time,
 // and written up to the destination's offsets on a boundary where the page
