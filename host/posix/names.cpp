@@ -367,6 +367,35 @@ size_t password_start(const std::string& leaf) {
     return leaf.size();
 }
 
+// Directory texts that did not reach a directory spelled exactly as they
+// are; a hint only, to spare a stat that would miss.
+struct Inexact {
+    static constexpr size_t kTexts = 4;
+    std::string texts[kTexts];
+    size_t next = 0;
+
+    bool holds(const std::string& text) const {
+        return std::find(std::begin(texts), std::end(texts), text) != std::end(texts);
+    }
+    void add(const std::string& text) {
+        texts[next] = text;
+        next = (next + 1) % kTexts;
+    }
+};
+Inexact inexact;
+
+// Whether the components before `cut` are names and nothing else: no '.',
+// '..', empty part or trailing '.', each of which a lookup treats apart.
+bool plain_components(const std::string& text, size_t cut) {
+    for (size_t start = text[0] == '/' ? 1 : 0; start <= cut;) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos || end > cut) end = cut;
+        if (end == start || text[end - 1] == '.') return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // Resolves everything but the last component; `last` receives that.
 Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
     Resolved r;
@@ -408,8 +437,26 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
             return r;
         }
     }
+    // Spelled exactly all the way, the directory is one stat away: each
+    // component's own spelling is the one a lookup takes first.
+    // A text once found spelled otherwise is not tried so again.
+    size_t start = 0;
+    if (cut != std::string::npos && cut > 0 && !inexact.holds(key) && plain_components(text, cut)) {
+        std::string dir = walk->dir;
+        if (text[0] != '/') dir += '/';
+        dir.append(text, 0, cut);
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            walk->dir = std::move(dir);
+            r.parent_known = true;
+            r.parent_st = st;
+            start = cut + 1;
+        } else {
+            inexact.add(key);
+        }
+    }
     std::string actual;
-    for (size_t start = 0;;) {
+    for (;;) {
         const size_t end = text.find('/', start);
         if (end == std::string::npos) {
             last->assign(text, start, std::string::npos);
