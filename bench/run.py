@@ -12,7 +12,6 @@ ratio, the bound and whether it holds. --quick uses smaller sizes.
 """
 
 import argparse
-import glob
 import os
 import shutil
 import statistics
@@ -107,6 +106,13 @@ def expect_size(path, size):
         raise SystemExit("%s holds %d bytes, not %d" % (path, os.path.getsize(path), size))
 
 
+def relative_names(directory, work):
+    """The files of a directory as the commands, run in the work directory,
+    name them: short enough that 40,000 fit one argument list wherever
+    --dir puts the work."""
+    return sorted(os.path.join(os.path.relpath(directory, work), n) for n in os.listdir(directory))
+
+
 def fresh_dir(path):
     shutil.rmtree(path, True)
     os.makedirs(path)
@@ -122,11 +128,11 @@ def small_files(binary, work, count, rounds):
         with open(os.path.join(src, name), "wb") as f:
             f.write(body)
     dst = os.path.join(work, "out")
-    names = sorted(glob.glob(os.path.join(src, "*")))
+    names = relative_names(src, work)
     mine, peer = interleaved(
         rounds,
         lambda: spawn([binary, rel(src) + "/*.*", rel(dst)], work)[0],
-        lambda: spawn(["cp", "-p", *names, dst], work)[0],
+        lambda: spawn(["cp", "-p", *names, rel(dst)], work)[0],
         reset=lambda: fresh_dir(dst),
     )
     expect_files(dst, count)
@@ -145,7 +151,7 @@ def small_dirs(binary, work, dirs, each, rounds):
         for i in range(each):
             with open(os.path.join(src, "Name%05d.Dat" % i), "wb") as f:
                 f.write(body)
-        lists.append(sorted(glob.glob(os.path.join(src, "*"))))
+        lists.append(relative_names(src, work))
     out = os.path.join(work, "outs")
 
     def reset():
@@ -159,7 +165,7 @@ def small_dirs(binary, work, dirs, each, rounds):
             for d in range(dirs))
 
     def peer():
-        return sum(spawn(["cp", "-p", *lists[d], os.path.join(out, "o%d" % d)], work)[0] for d in range(dirs))
+        return sum(spawn(["cp", "-p", *lists[d], "outs/o%d" % d], work)[0] for d in range(dirs))
 
     result = interleaved(rounds, mine, peer, reset)
     expect_files(os.path.join(out, "o0"), each)
@@ -290,7 +296,7 @@ def bench_memory(binary, work, args):
     fresh_dir(dst)
     mine = peak_kib([binary, rel(src) + "/*.*", rel(dst)], work)
     fresh_dir(dst)
-    peer = peak_kib(["cp", "-p", *sorted(glob.glob(src + "/*")), dst], work)
+    peer = peak_kib(["cp", "-p", *relative_names(src, work), rel(dst)], work)
     report("memory: peak KiB at %d files vs cp -p" % n, mine / peer, 1.0, "(%d KiB vs %d)" % (mine, peer))
     report("memory: peak at %d files under 4 MiB" % n, mine / 4096, 1.0, "(%d KiB)" % mine)
     half = n // 2
