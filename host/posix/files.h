@@ -181,7 +181,7 @@ uint8_t check_written(int fd, WrittenRange* range);
 // The checksum the comparison uses (CRC-32C), continued from `sum`.
 uint32_t checksum(uint32_t sum, const uint8_t* bytes, size_t count);
 
-// --- dates (handles.cpp) ---------------------------------------------------
+// --- dates.cpp -------------------------------------------------------------
 // DOS packed local time, 2-second resolution; before 1980 reads as 1980-01-01.
 void dos_stamp(time_t when, uint16_t* time, uint16_t* date);
 // The Linux time of a DOS stamp; false when it names no time.
