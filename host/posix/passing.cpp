@@ -200,7 +200,9 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
         }
         held_at += count;
         written = until;
-        if (break_noted()) break;
+        // A write up to an aligned offset may end inside a chunk; the next
+        // turn writes the rest of it before the break is taken.
+        if (break_noted() && written == clean) break;
     }
     // The source goes back to the edge written last, where the buffer takes
     // over (or the break is taken).
