@@ -113,6 +113,14 @@ def relative_names(directory, work):
     return sorted(os.path.join(os.path.relpath(directory, work), n) for n in os.listdir(directory))
 
 
+def remove_and_settle(path):
+    """Removes a big output and lets the page cache write out what is dirty,
+    so that no run pays for the write-back of the one before."""
+    if os.path.exists(path):
+        os.unlink(path)
+    os.sync()
+
+
 def fresh_dir(path):
     shutil.rmtree(path, True)
     os.makedirs(path)
@@ -197,7 +205,7 @@ def bench_big(binary, work, args):
             args.rounds,
             lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
             lambda: spawn(["cp", src, out], work)[0],
-            reset=lambda: os.path.exists(out) and os.unlink(out),
+            reset=lambda: remove_and_settle(out),
         )
         expect_size(out, mib * MIB)
         report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05)
@@ -212,7 +220,7 @@ def bench_big(binary, work, args):
         args.rounds,
         lambda: spawn([binary, "-b", "a+b+c", rel(out)], work)[0],
         lambda: spawn("cat a b c > %s" % out, work, shell=True)[0],
-        reset=lambda: os.path.exists(out) and os.unlink(out),
+        reset=lambda: remove_and_settle(out),
     )
     expect_size(out, 3 * args.part_mib * MIB)
     report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05)
@@ -228,7 +236,7 @@ def bench_ascii(binary, work, args):
         args.rounds,
         lambda: spawn([binary, "-a", rel(src), rel(out)], work)[0],
         lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
-        reset=lambda: os.path.exists(out) and os.unlink(out),
+        reset=lambda: remove_and_settle(out),
     )
     expect_size(out, args.big_mib * MIB)
     report("ascii: %d MiB -a vs -b" % args.big_mib, mine / peer, 1.1)
@@ -262,7 +270,7 @@ def bench_verify(binary, work, args):
         args.rounds,
         lambda: spawn([binary, "-b", "-v", rel(src), rel(out)], work)[0],
         peer,
-        reset=lambda: os.path.exists(out) and os.unlink(out),
+        reset=lambda: remove_and_settle(out),
     )
     expect_size(out, args.verify_mib * MIB)
     report("verify: %d MiB -b -v vs cp+sync+cmp" % args.verify_mib, mine / peer_time, 1.3)
