@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/dos_rules.h"
 #include "sys/dos.h"
@@ -33,6 +34,28 @@ bool backslash_separates();
 // Reads VELTRIX_DRIVES, the switch character and the working directory again
 // (tests change them).
 void reload_drives();
+
+// --- listings.cpp ----------------------------------------------------------
+// A directory's names as the host last read them, found by folded spelling.
+struct Listing;
+// The listing of a directory, read again when another process changed it;
+// null when the directory cannot be read.
+const Listing* listing_of(const std::string& dir);
+// The cached listing of a directory whose stat, just taken, shows it as the
+// listing saw it last; null when there is none such.
+const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st);
+// Whether the listing holds exactly this spelling.
+bool listing_holds(const Listing& listing, const std::string& name);
+// The spellings of a folded name, in byte order.
+std::vector<std::string> spellings(const Listing& listing, const std::string& fold);
+// The program made or removed a name in `dir`: a cached listing follows
+// (false when there is none).
+bool list_created(const std::string& dir, const std::string& leaf);
+bool list_removed(const std::string& dir, const std::string& leaf);
+// After the program's own change a cached listing is known to be whole: it
+// takes the directory's stat, given in *st; false when there is no listing
+// or no stat.
+bool restamp_listing(const std::string& dir, struct stat* st);
 
 // --- names.cpp -------------------------------------------------------------
 // What the program's name stands for on Linux.

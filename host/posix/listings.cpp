@@ -1,0 +1,229 @@
+// The cached listings of directories, by which the Linux host finds a name
+// in any case: each directory's names read once and kept while its stamp
+// shows no change by another process.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "posix/files.h"
+
+namespace posix {
+
+// A directory's names, found by their folded spelling. Where several
+// spellings fold alike, the one first in byte order ("README" before
+// "ReadMe" before "readme") is the one a name reaches, unless the name is
+// spelled exactly. The names lie end to end in one string, each closed by a
+// NUL, and an open-addressed table holds where each begins, so a directory
+// the program fills with many files costs little more than its names.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    // The directory had not changed for a while when it was read, so an
+    // unchanged stamp vouches for the listing. A change in the same clock
+    // tick as the read would leave the stamp alone.
+    bool settled = false;
+    std::string names;
+    // One past a name's offset in `names`; 0 is a free slot, kGone a removed one.
+    std::vector<uint32_t> slots;
+    size_t taken = 0;  // slots not free
+};
+
+namespace {
+
+constexpr uint32_t kGone = 0xFFFFFFFF;
+// Offsets must stay below kGone.
+constexpr size_t kMaxNameBytes = 0xFFFF0000;
+
+size_t fold_hash(const char* s) {
+    size_t h = 1469598103934665603ull;
+    for (; *s != '\0'; ++s)
+        h = (h ^ static_cast<unsigned char>(lower_letter(*s))) * 1099511628211ull;
+    return h;
+}
+
+bool folds_to(const char* name, const std::string& fold) {
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i == fold.size() || lower_letter(name[i]) != fold[i]) return false;
+    }
+    return i == fold.size();
+}
+
+const char* name_at(const Listing& l, uint32_t slot) {
+    return l.names.c_str() + (slot - 1);
+}
+
+// Calls `visit` with the slot of each name that folds to `fold`.
+template <typename Visit>
+void each_spelling(Listing& l, const std::string& fold, Visit visit) {
+    if (l.slots.empty()) return;
+    const size_t mask = l.slots.size() - 1;
+    for (size_t at = fold_hash(fold.c_str()) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = l.slots[at];
+        if (slot == 0) return;
+        if (slot != kGone && folds_to(name_at(l, slot), fold)) visit(l.slots[at]);
+    }
+}
+
+void place(Listing& l, uint32_t slot) {
+    const size_t mask = l.slots.size() - 1;
+    size_t at = fold_hash(name_at(l, slot)) & mask;
+    while (l.slots[at] != 0) at = (at + 1) & mask;
+    l.slots[at] = slot;
+    ++l.taken;
+}
+
+// Rebuilds the table at a size with room to spare, leaving out what was removed.
+void rebuild(Listing& l) {
+    std::string names;
+    std::vector<uint32_t> live;
+    for (uint32_t slot : l.slots) {
+        if (slot == 0 || slot == kGone) continue;
+        live.push_back(static_cast<uint32_t>(names.size() + 1));
+        names += name_at(l, slot);
+        names += '\0';
+    }
+    size_t size = 64;
+    while (size < live.size() * 2) size *= 2;
+    l.names = std::move(names);
+    l.slots.assign(size, 0);
+    l.taken = 0;
+    for (uint32_t slot : live) place(l, slot);
+}
+
+bool holds(const Listing& listing, const std::string& name) {
+    Listing& l = const_cast<Listing&>(listing);
+    bool known = false;
+    each_spelling(l, folded(name),
+                  [&](uint32_t slot) { known = known || name == name_at(l, slot); });
+    return known;
+}
+
+// Adds a name unless it is there already.
+void add(Listing& l, const std::string& name) {
+    if (holds(l, name) || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
+    if ((l.taken + 1) * 4 > l.slots.size() * 3) rebuild(l);
+    const uint32_t slot = static_cast<uint32_t>(l.names.size() + 1);
+    l.names += name;
+    l.names += '\0';
+    place(l, slot);
+}
+
+void remove(Listing& l, const std::string& name) {
+    each_spelling(l, folded(name), [&](uint32_t& slot) {
+        if (name == name_at(l, slot)) slot = kGone;
+    });
+}
+
+// Longer than a tick of the coarsest file-time clock.
+constexpr int64_t kSettledNanoseconds = 50'000'000;
+
+int64_t age(const struct timespec& now, const struct timespec& then) {
+    return (static_cast<int64_t>(now.tv_sec) - then.tv_sec) * 1'000'000'000 +
+           (now.tv_nsec - then.tv_nsec);
+}
+
+// Bounded so that a long session over many directories cannot grow it
+// without end.
+constexpr size_t kMaxListings = 256;
+std::unordered_map<std::string, Listing> listings;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void take_stamp(Listing& listing, const struct stat& st) {
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+}
+
+}  // namespace
+
+const Listing* listing_of(const std::string& dir) {
+    struct stat st {};
+    if (::stat(directory_path(dir), &st) != 0) return nullptr;
+    auto found = listings.find(dir);
+    if (found != listings.end()) {
+        const Listing& l = found->second;
+        if (l.settled && l.dev == st.st_dev && l.ino == st.st_ino &&
+            same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim)) {
+            return &l;
+        }
+    }
+    DIR* handle = ::opendir(directory_path(dir));
+    if (handle == nullptr) return nullptr;
+    if (listings.size() >= kMaxListings) listings.clear();
+    Listing& listing = listings[dir];
+    listing = Listing{};
+    take_stamp(listing, st);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing.settled =
+        age(now, st.st_mtim) > kSettledNanoseconds && age(now, st.st_ctim) > kSettledNanoseconds;
+    while (const struct dirent* entry = ::readdir(handle)) {
+        if (hostshared::is_dot_entry(entry->d_name)) continue;
+        add(listing, entry->d_name);
+    }
+    ::closedir(handle);
+    return &listing;
+}
+
+const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st) {
+    if (dir_st == nullptr) return nullptr;
+    const auto found = listings.find(dir);
+    if (found == listings.end()) return nullptr;
+    const Listing& l = found->second;
+    const bool unchanged = l.settled && l.dev == dir_st->st_dev && l.ino == dir_st->st_ino &&
+                           same_time(l.mtime, dir_st->st_mtim) &&
+                           same_time(l.ctime, dir_st->st_ctim);
+    return unchanged ? &l : nullptr;
+}
+
+bool listing_holds(const Listing& listing, const std::string& name) {
+    return holds(listing, name);
+}
+
+std::vector<std::string> spellings(const Listing& listing, const std::string& fold) {
+    std::vector<std::string> out;
+    Listing& l = const_cast<Listing&>(listing);
+    each_spelling(l, fold, [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool restamp_listing(const std::string& dir, struct stat* st) {
+    const auto found = listings.find(dir);
+    if (found == listings.end()) return false;
+    Listing& listing = found->second;
+    listing.settled = true;
+    if (::stat(directory_path(dir), st) != 0) return false;
+    take_stamp(listing, *st);
+    return true;
+}
+
+bool list_created(const std::string& dir, const std::string& leaf) {
+    const auto found = listings.find(dir);
+    if (found == listings.end()) return false;
+    add(found->second, leaf);
+    return true;
+}
+
+bool list_removed(const std::string& dir, const std::string& leaf) {
+    const auto found = listings.find(dir);
+    if (found == listings.end()) return false;
+    remove(found->second, leaf);
+    return true;
+}
+
+}  // namespace posix
