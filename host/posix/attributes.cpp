@@ -119,24 +119,52 @@ bool is_read_only(const struct stat& st) {
     return (st.st_mode & S_IWOTH) == 0;
 }
 
-uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
-                      int fd) {
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+uint8_t recorded_bits(const std::string& path, int fd) {
     // A file without a readable record answers archive.
-    uint8_t attributes = kAttrArchive;
     uint8_t value[kMaxValue];
     const ssize_t length = fd >= 0 ? ::fgetxattr(fd, kDosAttrib, value, sizeof value)
                                    : ::getxattr(path.c_str(), kDosAttrib, value, sizeof value);
     uint8_t parsed = 0;
     if (length > 0 && parse_dos_attributes(value, static_cast<size_t>(length), &parsed)) {
-        attributes = parsed & kKeptBits;
+        return parsed & kKeptBits;
     }
+    return kAttrArchive;
+}
+
+uint8_t attributes_from(uint8_t recorded, const std::string& leaf, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    uint8_t attributes = recorded;
     if (!leaf.empty() && leaf[0] == '.') attributes |= kAttrHidden;
     if (is_read_only(st)) attributes |= kAttrReadOnly;
     return attributes;
 }
 
+uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
+                      int fd) {
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    return attributes_from(recorded_bits(path, fd), leaf, st);
+}
+
 namespace {
+
+// The record the search read when it reached the file `r` names, while
+// the handle open on it, whose open found it as `opened`, shows that file
+// unchanged since: a change of its record or mode moves its ctime.
+bool record_seen(const Resolved& r, const struct stat& opened, uint8_t* recorded) {
+    CurrentMatch match;
+    if (!current_match(r.leaf, &match) || match.record == nullptr || match.name != r.leaf ||
+        *match.dir != r.parent) {
+        return false;
+    }
+    const struct stat& seen = *match.st;
+    if (seen.st_dev != opened.st_dev || seen.st_ino != opened.st_ino ||
+        seen.st_ctim.tv_sec != opened.st_ctim.tv_sec ||
+        seen.st_ctim.tv_nsec != opened.st_ctim.tv_nsec) {
+        return false;
+    }
+    *recorded = *match.record;
+    return true;
+}
 
 // The file this program made last, while it still has no record: setting
 // it plain again then needs no call.
@@ -184,10 +212,17 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     // than search it as a directory.
     if (special && function == 0) return {kAttrArchive, 0};
     if (special) return {0, kAccessDenied};
-    // The source a copy has just opened is asked for next: its open handle
-    // reads the record without walking the path again.
-    if (function == 0)
-        return {posix::attributes_of(r.path, r.leaf, r.st, posix::descriptor_of(r.st)), 0};
+    // The source a copy has just opened is asked for next: the record its
+    // search read stands while the open finds the file unchanged, and else
+    // the open handle reads it without walking the path again.
+    if (function == 0) {
+        const struct stat* opened = nullptr;
+        const int fd = posix::descriptor_of(r.st, &opened);
+        uint8_t recorded = 0;
+        if (fd >= 0 && !S_ISDIR(r.st.st_mode) && posix::record_seen(r, *opened, &recorded))
+            return {posix::attributes_from(recorded, r.leaf, r.st), 0};
+        return {posix::attributes_of(r.path, r.leaf, r.st, fd), 0};
+    }
     if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
         return {0, kAccessDenied};
     }

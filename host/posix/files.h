@@ -116,6 +116,9 @@ struct CurrentMatch {
     std::string name;                  // the match as the search delivered it
     // Its stat, taken when the search reached it: the walk is on it since.
     const struct stat* st = nullptr;
+    // The hidden, system and archive bits its record gave then, where a
+    // change of the record since would have moved the ctime in `st`; else null.
+    const uint8_t* record = nullptr;
 };
 // The newest live search whose current match is `spelled` but for case, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
@@ -129,8 +132,13 @@ bool searches_directory(const std::string& dir);
 
 // --- attributes.cpp --------------------------------------------------------
 bool is_read_only(const struct stat& st);
-// The attribute word of an existing entry; `fd`, when not -1, is the entry
-// open, whose record is then read through it rather than by the path.
+// The hidden, system and archive bits of a file's record, archive when it
+// has none readable; `fd`, when not -1, is the file open, whose record is
+// then read through it rather than by the path.
+uint8_t recorded_bits(const std::string& path, int fd = -1);
+// The attribute word of an existing entry whose record gave `recorded`.
+uint8_t attributes_from(uint8_t recorded, const std::string& leaf, const struct stat& st);
+// The attribute word of an existing entry, its record read as above.
 uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
                       int fd = -1);
 // Writes the hidden, system and archive bits as the user.DOSATTRIB text;
@@ -181,8 +189,9 @@ void note_moved(uint16_t handle, size_t count);
 // A file's date or permissions may have moved by this program's hand: a
 // handle able to write came or went, or attributes were set.
 void note_file_change();
-// The descriptor of a file handle open on the file `st` describes, or -1.
-int descriptor_of(const struct stat& st);
+// The descriptor of a file handle open on the file `st` describes, or -1;
+// `opened`, when given, receives the file's stat as that open found it.
+int descriptor_of(const struct stat& st, const struct stat** opened = nullptr);
 
 // --- verify.cpp ------------------------------------------------------------
 // What a handle has written since its last check, while writes are verified.

@@ -244,11 +244,13 @@ WrittenRange* written_range(uint16_t handle) {
     return entry != nullptr && verify_writes ? &entry->written : nullptr;
 }
 
-int descriptor_of(const struct stat& st) {
+int descriptor_of(const struct stat& st, const struct stat** opened) {
     for (const Handle& entry : handles) {
         if (entry.in_use && entry.device == Device::none && entry.opened.st_ino == st.st_ino &&
-            entry.opened.st_dev == st.st_dev)
+            entry.opened.st_dev == st.st_dev) {
+            if (opened != nullptr) *opened = &entry.opened;
             return entry.fd;
+        }
     }
     return -1;
 }

@@ -5,6 +5,7 @@
 // of the file is as fresh as the file the walk is on.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +40,16 @@ struct Snapshot {
     std::string name(const Match& m) const { return names.substr(m.name_at, m.name_size); }
 };
 
+// A match as the search looked at it: its stat, and the bits its record
+// gave. The record stands while the stat's ctime does when that lay before
+// the look: any change of the record moves the ctime, but to a time read
+// from a clock that moves only at each tick.
+struct Look {
+    struct stat st {};
+    uint8_t record = 0;
+    bool record_holds = false;
+};
+
 struct Search {
     uint32_t generation = 0;      // 0: the slot is free
     std::string parent;           // the Linux directory searched
@@ -48,7 +59,7 @@ struct Search {
     size_t next = 0;
     // The current match as the search looked at it, when it did.
     bool looked_at = false;
-    struct stat current {};
+    Look current;
 };
 
 // A search the program abandons is never closed, so slots are reused, the
@@ -104,15 +115,24 @@ void set_name(Snapshot* snapshot, const std::string& name, Match* match) {
 // opens it and hears why it cannot be copied.
 enum class Special : uint8_t { skipped, found };
 
-// Describes the file a match names in `match`, from its stat `st`; false
-// when it is gone, or is a special file the search passes over.
-bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, struct stat* st,
+bool earlier(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// Describes the file a match names in `match`, from what `look` sees of it;
+// false when it is gone, or is a special file the search passes over.
+bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Look* look,
              Special special = Special::skipped) {
     const std::string name = snapshot.name(*match);
     const std::string path = join(dir, name);
+    struct timespec before {};
+    (void)::clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    struct stat* st = &look->st;
     if (::stat(path.c_str(), st) != 0) return false;
     if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && special == Special::skipped) return false;
-    match->attributes = attributes_of(path, name, *st);
+    look->record = S_ISDIR(st->st_mode) ? 0 : recorded_bits(path);
+    look->record_holds = earlier(st->st_ctim, before);
+    match->attributes = attributes_from(look->record, name, *st);
     dos_stamp(st->st_mtim.tv_sec, &match->time, &match->date);
     match->size = st->st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st->st_size);
     return true;
@@ -168,10 +188,10 @@ Search* search_of(const FindData* area) {
 // The first match from `from` on that is still there and that the search
 // admits, looked at; the count of matches when there is none.
 size_t reach(const std::string& dir, Snapshot* snapshot, size_t from, uint16_t attributes,
-             struct stat* st) {
+             Look* look) {
     for (; from < snapshot->matches.size(); ++from) {
         Match& match = snapshot->matches[from];
-        if (look_at(dir, *snapshot, &match, st) &&
+        if (look_at(dir, *snapshot, &match, look) &&
             hostshared::search_admits(match.attributes, attributes)) {
             break;
         }
@@ -210,7 +230,9 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     if (newest == nullptr) return false;
     match->dir = &newest->parent;
     match->name = newest->snapshot.name(newest->snapshot.matches[newest->next - 1]);
-    match->st = newest->looked_at ? &newest->current : nullptr;
+    match->st = newest->looked_at ? &newest->current.st : nullptr;
+    const bool holds = newest->looked_at && newest->current.record_holds;
+    match->record = holds ? &newest->current.record : nullptr;
     return true;
 }
 
@@ -247,7 +269,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     std::vector<Match>& matches = snapshot.matches;
     size_t first = 0;
     bool looked_at = false;
-    struct stat current {};
+    posix::Look current;
     if (r.device != hostshared::Device::none) {
         // A bare device name is one match of that name.
         std::string name = pattern;

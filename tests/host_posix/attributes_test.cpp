@@ -1,6 +1,15 @@
 // Attributes: the mode bits, dot names, user.DOSATTRIB in both forms, and
 // the refusals of a read-only file.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <time.h>
+
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
 
 #include "fixture.h"
 
@@ -139,6 +148,70 @@ TEST_F(PosixHost, AnOpenFileAnswersItsRecordAsItStandsNow) {
     EXPECT_EQ(host::attributes("f", 0, 0).value, 0x24);
     EXPECT_EQ(read_all(h), "old");
     (void)host::close(h);
+}
+
+// Waits, a second at most, for the clock the file times come from to move
+// past the file's ctime, so that a search vouches for the record it reads.
+void wait_past_ctime(const std::string& file) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    for (int i = 0; i < 1000; ++i) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
+}
+
+// Every later fgetxattr of this process fails; for a child only.
+bool refuse_fgetxattr() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The source a search has just reached answers the record the search read
+// while its open finds it unchanged, and a record changed in between as it
+// stands now.
+TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    for (const char* name : {"a.txt", "b.txt"}) {
+        write_file(name, "x");
+        ASSERT_EQ(::setxattr(path(name).c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+        wait_past_ctime(path(name));
+    }
+    const auto source_attributes = [&](const char* name) {
+        const uint16_t h = open_ok(name, kOpenReadDenyWrite);
+        const uint16_t value = host::attributes(name, 0, 0).value;
+        (void)host::close(h);
+        return value;
+    };
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", kAttrHidden, &area).error, 0);
+    EXPECT_STREQ(area.name, "a.txt");
+    ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x24", 4, 0), 0);
+    EXPECT_EQ(source_attributes("a.txt"), 0x24);
+    // Unchanged, the file's record needs no further read: one that fails
+    // would answer a file without one.
+    EXPECT_EXIT(
+        {
+            if (!refuse_fgetxattr()) std::_Exit(2);
+            if (host::find_next(&area).error != 0 || std::string(area.name) != "b.txt")
+                std::_Exit(3);
+            std::_Exit(source_attributes("b.txt") == 0x22 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The search ends, so that it lends no spelling to the tests after.
+    while (host::find_next(&area).error == 0) {
+    }
 }
 
 TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {
