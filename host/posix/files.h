@@ -83,6 +83,9 @@ enum class Intent : uint8_t {
     reach,   // open, attributes, the canonical name, delete
     create,  // also passes over an existing file spelled unlike a twinned match
     search,  // a find-first of one name: the name as given, nothing lent
+    // A set of attributes: as reach, and the file a writer has just closed,
+    // with nothing called since, is taken as its handle knew it.
+    set,
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
 // '.', and clamps '..' at the drive's root.
@@ -91,6 +94,14 @@ Resolved resolve(const char* name, Intent intent = Intent::reach);
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
+// A writer handle has just closed on the file at `path`, which `st`
+// describes as the handle knew it (its kind, mode, owner and identity; not
+// its size or dates). The set of attributes the program makes next, with
+// nothing called in between, needs no stat of it.
+void keep_closed(const std::string& path, const struct stat& st);
+// Any call of the program on files, names or the console but that set: what
+// was kept of the closed file no longer holds.
+void drop_closed();
 // The answers `resolve` keeps for the file the walk is on no longer hold:
 // the program changed a file or moved on to another.
 void forget_resolved();

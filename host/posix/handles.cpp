@@ -124,15 +124,19 @@ bool writer_open() {
     return false;
 }
 
-void settle_permissions(const Handle& entry) {
-    if (!entry.carries_mode && source_open_beside(entry)) return;
+// Gives the file its permissions, which `mode` follows; false when they
+// could not be given.
+bool settle_permissions(const Handle& entry, mode_t* mode) {
+    if (!entry.carries_mode && source_open_beside(entry)) return true;
     unsettled = {};
     // An existing file joined onto keeps its own.
-    if (!entry.carries_mode && !entry.made_new) return;
+    if (!entry.carries_mode && !entry.made_new) return true;
     const mode_t wanted =
         (entry.carries_mode ? entry.carried_mode & kCopiedBits : kNewFileBits) & ~process_umask();
-    if (entry.made_new && wanted == (kWhileWritten & ~process_umask())) return;
-    (void)::fchmod(entry.fd, wanted);
+    if (entry.made_new && wanted == (kWhileWritten & ~process_umask())) return true;
+    if (::fchmod(entry.fd, wanted) != 0) return false;
+    *mode = (*mode & ~ALLPERMS) | wanted;
+    return true;
 }
 
 Handle* handle_of(uint16_t handle) {
@@ -269,6 +273,7 @@ using posix::Handle;
 using posix::Sharing;
 
 Answer create(const char* name, uint16_t attributes) {
+    posix::drop_closed();
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved r = posix::resolve(name, posix::Intent::create);
@@ -315,6 +320,7 @@ Answer create(const char* name, uint16_t attributes) {
 }
 
 Answer open(const char* name, uint8_t mode) {
+    posix::drop_closed();
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
@@ -368,11 +374,17 @@ Answer open(const char* name, uint8_t mode) {
 }
 
 Answer close(uint16_t handle) {
+    posix::drop_closed();
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     posix::progress_close(handle);
-    if (entry->access != Access::read) posix::note_file_change();
+    const bool writer = entry->access != Access::read;
+    if (writer) posix::note_file_change();
+    // The file as the handle knows it at the end, with the permissions this
+    // close gives it: the set of attributes that follows takes it so.
+    struct stat known = entry->opened;
+    bool knows = writer && entry->device == Device::none;
     if (entry->device == Device::none) {
         // The date is given last, so no write of this handle can renew it.
         time_t when = 0;
@@ -380,11 +392,13 @@ Answer close(uint16_t handle) {
             struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
             (void)::futimens(entry->fd, times);
         }
-        if (entry->created) posix::settle_permissions(*entry);
+        if (entry->created && !posix::settle_permissions(*entry, &known.st_mode)) knows = false;
         if (entry->make_read_only) {
             struct stat st {};
-            if (::fstat(entry->fd, &st) == 0) {
-                (void)::fchmod(entry->fd, st.st_mode & 07555);
+            if (::fstat(entry->fd, &st) == 0 && ::fchmod(entry->fd, st.st_mode & 07555) == 0) {
+                known.st_mode = (st.st_mode & S_IFMT) | (st.st_mode & 07555);
+            } else {
+                knows = false;
             }
         }
     }
@@ -393,11 +407,13 @@ Answer close(uint16_t handle) {
     if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
+    if (knows && error == 0) posix::keep_closed(entry->path, known);
     *entry = Handle{};
     return {0, error};
 }
 
 Answer commit(uint16_t handle) {
+    posix::drop_closed();
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
@@ -408,6 +424,7 @@ Answer commit(uint16_t handle) {
 }
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) {
+    posix::drop_closed();
     if (handle < posix::kConsoleHandles) {
         return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
     }
@@ -441,6 +458,7 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
 }
 
 Answer write(uint16_t handle, const void* buffer, uint16_t count) {
+    posix::drop_closed();
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
         if (!posix::tail_holds_blank_names()) return {posix::console_write(buffer, count), 0};
@@ -497,6 +515,7 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
 }
 
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
+    posix::drop_closed();
     if (method > 2) return posix::refuse(kInvalidFunction);
     if (handle < posix::kConsoleHandles) {
         *position = 0;
@@ -523,6 +542,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 }
 
 Answer remove(const char* name) {
+    posix::drop_closed();
     const posix::Resolved r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
@@ -541,6 +561,7 @@ Answer remove(const char* name) {
 }
 
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
+    posix::drop_closed();
     if (function > 1) return posix::refuse(kInvalidFunction);
     Handle* entry = posix::handle_of(handle);
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);

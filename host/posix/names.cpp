@@ -33,6 +33,27 @@ constexpr size_t kReached = 4;
 Reached reached[kReached];
 size_t next_reached = 0;
 
+// The file a writer has just closed, as its handle knew it, while nothing
+// else has been called since.
+struct Closed {
+    bool known = false;
+    std::string path;
+    struct stat st {};
+};
+Closed closed;
+// While a set of attributes resolves its name, the file just closed is not
+// looked at again.
+bool closed_answers = false;
+
+// The stat of the entry at `path`: 0, or -1 with errno set, as ::stat.
+int stat_of(const std::string& path, struct stat* st) {
+    if (closed_answers && path == closed.path) {
+        *st = closed.st;
+        return 0;
+    }
+    return ::stat(path.c_str(), st);
+}
+
 // After the program's own change the listing is known to be whole, and the
 // directories reached through it take its new stat.
 void restamp(const std::string& dir) {
@@ -48,12 +69,12 @@ void restamp(const std::string& dir) {
 int take_listed(const std::string& dir, const std::vector<std::string>& names,
                 const std::string& first, std::string* actual, struct stat* st) {
     const auto exact = std::find(names.begin(), names.end(), first);
-    if (exact != names.end() && ::stat(join(dir, first).c_str(), st) == 0) {
+    if (exact != names.end() && stat_of(join(dir, first), st) == 0) {
         *actual = first;
         return 0;
     }
     for (auto name = names.begin(); name != names.end(); ++name) {
-        if (name != exact && ::stat(join(dir, *name).c_str(), st) == 0) {
+        if (name != exact && stat_of(join(dir, *name), st) == 0) {
             *actual = *name;
             return 0;
         }
@@ -69,7 +90,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
         return take_listed(dir, spellings(*listing, folded(component)), component, actual, st);
-    if (::stat(join(dir, component).c_str(), st) == 0) {
+    if (stat_of(join(dir, component), st) == 0) {
         *actual = component;
         return 0;
     }
@@ -131,7 +152,7 @@ int lookup_match(const std::string& dir, const std::string& spelled, const Curre
     // Spelled as found, the lookup below tries that spelling first anyway.
     const Listing* listing = trusted_listing(dir, dir_st);
     if (spelled != match.name && (listing == nullptr || listing_holds(*listing, match.name))) {
-        if (::stat(join(dir, match.name).c_str(), st) == 0) {
+        if (stat_of(join(dir, match.name), st) == 0) {
             *actual = match.name;
             return 0;
         }
@@ -437,6 +458,14 @@ size_t next_memo = 0;
 Resolved resolve(const char* name, Intent intent) {
     if (intent == Intent::search) return resolve_afresh(name, false, nullptr);
     std::string create_leaf;
+    if (intent == Intent::set && closed.known) {
+        // Not kept: what it says of the file is for this set alone.
+        closed_answers = true;
+        Resolved r = resolve_afresh(name, true, &create_leaf);
+        closed_answers = false;
+        drop_closed();
+        return r;
+    }
     if (!walk_on_a_file() || name[0] == '\0') {
         Resolved r = resolve_afresh(name, true, &create_leaf);
         if (intent == Intent::create && !create_leaf.empty()) respell(&r, create_leaf);
@@ -457,6 +486,21 @@ Resolved resolve(const char* name, Intent intent) {
     Resolved r = memo->resolved;
     respell(&r, memo->create_leaf);
     return r;
+}
+
+void keep_closed(const std::string& path, const struct stat& st) {
+    closed.known = true;
+    closed.path = path;
+    closed.st = {};
+    closed.st.st_dev = st.st_dev;
+    closed.st.st_ino = st.st_ino;
+    closed.st.st_mode = st.st_mode;
+    closed.st.st_uid = st.st_uid;
+    closed.st.st_gid = st.st_gid;
+}
+
+void drop_closed() {
+    closed.known = false;
 }
 
 void forget_resolved() {

@@ -241,6 +241,7 @@ bool passes_chunks() {
 }
 
 Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
+    posix::drop_closed();
     const int in = posix::file_descriptor(from, false);
     const int out = posix::file_descriptor(to, true);
     // Verified writes are summed as they are written, which the kernel's

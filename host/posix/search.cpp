@@ -259,6 +259,7 @@ bool walk_on_a_file() {
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
+    posix::drop_closed();
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
@@ -332,6 +333,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
+    posix::drop_closed();
     posix::Search* search = posix::search_of(area);
     size_t at = 0;
     if (search != nullptr) {

@@ -62,6 +62,7 @@ std::string identity(dev_t dev, ino_t ino) {
 namespace host {
 
 Answer true_name(const char* name, char* out) {
+    posix::drop_closed();
     const posix::Resolved r = posix::resolve(name);
     char text[TRUE_NAME_SIZE + PATH_MAX];
     if (r.device != hostshared::Device::none) {

@@ -165,11 +165,12 @@ void wait_past_ctime(const std::string& file) {
     }
 }
 
-// Every later fgetxattr of this process fails; for a child only.
-bool refuse_fgetxattr() {
+// Every later call of these two system calls fails; for a child only.
+bool refuse_calls(long first, long second) {
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fgetxattr, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(first), 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(second), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -203,7 +204,7 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
     // would answer a file without one.
     EXPECT_EXIT(
         {
-            if (!refuse_fgetxattr()) std::_Exit(2);
+            if (!refuse_calls(__NR_fgetxattr, __NR_fgetxattr)) std::_Exit(2);
             if (host::find_next(&area).error != 0 || std::string(area.name) != "b.txt")
                 std::_Exit(3);
             std::_Exit(source_attributes("b.txt") == 0x22 ? 0 : 1);
@@ -212,6 +213,72 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
     // The search ends, so that it lends no spelling to the tests after.
     while (host::find_next(&area).error == 0) {
     }
+}
+
+// The set of attributes that follows a writer's close lands on the file as
+// the close left it: read-only as it was made, or with the permissions of
+// the source whose date it carries.
+TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
+    write_file("source", "s");
+    ::chmod(path("source").c_str(), 0444);
+    const bool xattrs = has_user_xattrs();
+    struct Case {
+        const char* name;
+        uint16_t made;  // the attributes create is given
+        bool carries;   // the source's date, and so its permissions
+        uint16_t set;
+    } cases[] = {
+        {"plain", 0, false, 0x20},       {"locked", 0, false, 0x21},
+        {"unlocked", 0x01, false, 0x20}, {"relocked", 0x01, false, 0x21},
+        {"carried", 0, true, 0x20},      {"hidden", 0, false, 0x22},
+        {"system", 0x04, false, 0x20},
+    };
+    for (const Case& c : cases) {
+        if (!xattrs && (c.set & 0x06) != 0) continue;
+        SCOPED_TRACE(c.name);
+        uint16_t time = 0;
+        uint16_t date = 0;
+        if (c.carries) {
+            const uint16_t source = open_ok("source", kOpenReadDenyWrite);
+            ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
+            (void)host::close(source);
+        }
+        const host::Answer a = host::create(c.name, c.made);
+        ASSERT_EQ(a.error, 0);
+        if (c.carries) {
+            ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
+        }
+        EXPECT_EQ(host::write(a.value, "x", 1).value, 1);
+        ASSERT_EQ(host::close(a.value).error, 0);
+        ASSERT_EQ(host::attributes(c.name, c.set, 1).error, 0);
+        EXPECT_EQ(host::attributes(c.name, 0, 0).value, c.set);
+        EXPECT_EQ(read_file(c.name), "x");
+    }
+    // After any other call, or under another name, the set takes the file
+    // as it stands: here made read-only by someone else.
+    const host::Answer a = host::create("changed", 0);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(host::close(a.value).error, 0);
+    EXPECT_EQ(host::attributes("changed", 0, 0).value, 0x20);
+    ::chmod(path("changed").c_str(), 0444);
+    ASSERT_EQ(host::attributes("changed", 0x20, 1).error, 0);
+    EXPECT_EQ(host::attributes("changed", 0, 0).value, 0x20);
+    const host::Answer b = host::create("other", 0);
+    ASSERT_EQ(b.error, 0);
+    ASSERT_EQ(host::close(b.value).error, 0);
+    ASSERT_EQ(host::attributes("source", 0x20, 1).error, 0);
+    EXPECT_EQ(host::attributes("source", 0, 0).value, 0x20);
+    // Straight after the close the set looks at the file no further.
+    const host::Answer c = host::create("unseen", 0);
+    ASSERT_EQ(c.error, 0);
+    ASSERT_EQ(host::close(c.value).error, 0);
+    EXPECT_EXIT(
+        {
+            if (!refuse_calls(__NR_newfstatat, __NR_statx)) std::_Exit(2);
+            std::_Exit(host::attributes("unseen", 0x21, 1).error);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(host::attributes("unseen", 0, 0).value, 0x21);
 }
 
 TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {
