@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "posix/files.h"
@@ -164,14 +163,14 @@ unsigned char capital(char c) {
 
 // DOS names are kept in capitals, so the snapshot takes their order: '_'
 // sorts after the letters, as it does among capitals. Spellings alike in
-// capitals go in byte order.
-bool before(const Snapshot& s, const Match& a, const Match& b) {
-    const std::string_view x(s.names.data() + a.name_at, a.name_size);
-    const std::string_view y(s.names.data() + b.name_at, b.name_size);
-    for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        if (capital(x[i]) != capital(y[i])) return capital(x[i]) < capital(y[i]);
-    }
-    return x.size() != y.size() ? x.size() < y.size() : x < y;
+// capitals go in byte order. `capitals` holds the snapshot's names in
+// capitals at the same offsets, so that no comparison folds again.
+bool before(const Snapshot& s, const std::string& capitals, const Match& a, const Match& b) {
+    const size_t common = std::min(a.name_size, b.name_size);
+    const int order = std::memcmp(capitals.data() + a.name_at, capitals.data() + b.name_at, common);
+    if (order != 0) return order < 0;
+    if (a.name_size != b.name_size) return a.name_size < b.name_size;
+    return std::memcmp(s.names.data() + a.name_at, s.names.data() + b.name_at, common) < 0;
 }
 
 // The live search an area names, or null.
@@ -200,8 +199,10 @@ size_t reach(const std::string& dir, Snapshot* snapshot, size_t from, uint16_t a
 }
 
 void sort(Snapshot* snapshot) {
+    std::string capitals = snapshot->names;
+    for (char& c : capitals) c = static_cast<char>(capital(c));
     std::sort(snapshot->matches.begin(), snapshot->matches.end(),
-              [&](const Match& a, const Match& b) { return before(*snapshot, a, b); });
+              [&](const Match& a, const Match& b) { return before(*snapshot, capitals, a, b); });
 }
 
 size_t take_slot() {
