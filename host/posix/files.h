@@ -46,8 +46,8 @@ const Listing* listing_of(const std::string& dir);
 const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st);
 // Whether the listing holds exactly this spelling.
 bool listing_holds(const Listing& listing, const std::string& name);
-// The spellings of a folded name, in byte order.
-std::vector<std::string> spellings(const Listing& listing, const std::string& fold);
+// The spellings of a name but for case, in byte order.
+std::vector<std::string> spellings(const Listing& listing, const std::string& spelled);
 // The program made or removed a name in `dir`: a cached listing follows
 // (false when there is none).
 bool list_created(const std::string& dir, const std::string& leaf);

@@ -50,27 +50,28 @@ size_t fold_hash(const char* s) {
     return h;
 }
 
-bool folds_to(const char* name, const std::string& fold) {
+// Whether two spellings are alike but for case.
+bool alike(const char* name, const std::string& spelled) {
     size_t i = 0;
     for (; name[i] != '\0'; ++i) {
-        if (i == fold.size() || lower_letter(name[i]) != fold[i]) return false;
+        if (i == spelled.size() || lower_letter(name[i]) != lower_letter(spelled[i])) return false;
     }
-    return i == fold.size();
+    return i == spelled.size();
 }
 
 const char* name_at(const Listing& l, uint32_t slot) {
     return l.names.c_str() + (slot - 1);
 }
 
-// Calls `visit` with the slot of each name that folds to `fold`.
+// Calls `visit` with the slot of each name alike but for case to `spelled`.
 template <typename Visit>
-void each_spelling(Listing& l, const std::string& fold, Visit visit) {
+void each_spelling(Listing& l, const std::string& spelled, Visit visit) {
     if (l.slots.empty()) return;
     const size_t mask = l.slots.size() - 1;
-    for (size_t at = fold_hash(fold.c_str()) & mask;; at = (at + 1) & mask) {
+    for (size_t at = fold_hash(spelled.c_str()) & mask;; at = (at + 1) & mask) {
         const uint32_t slot = l.slots[at];
         if (slot == 0) return;
-        if (slot != kGone && folds_to(name_at(l, slot), fold)) visit(l.slots[at]);
+        if (slot != kGone && alike(name_at(l, slot), spelled)) visit(l.slots[at]);
     }
 }
 
@@ -103,8 +104,7 @@ void rebuild(Listing& l) {
 bool holds(const Listing& listing, const std::string& name) {
     Listing& l = const_cast<Listing&>(listing);
     bool known = false;
-    each_spelling(l, folded(name),
-                  [&](uint32_t slot) { known = known || name == name_at(l, slot); });
+    each_spelling(l, name, [&](uint32_t slot) { known = known || name == name_at(l, slot); });
     return known;
 }
 
@@ -119,7 +119,7 @@ void add(Listing& l, const std::string& name) {
 }
 
 void remove(Listing& l, const std::string& name) {
-    each_spelling(l, folded(name), [&](uint32_t& slot) {
+    each_spelling(l, name, [&](uint32_t& slot) {
         if (name == name_at(l, slot)) slot = kGone;
     });
 }
@@ -194,10 +194,10 @@ bool listing_holds(const Listing& listing, const std::string& name) {
     return holds(listing, name);
 }
 
-std::vector<std::string> spellings(const Listing& listing, const std::string& fold) {
+std::vector<std::string> spellings(const Listing& listing, const std::string& spelled) {
     std::vector<std::string> out;
     Listing& l = const_cast<Listing&>(listing);
-    each_spelling(l, fold, [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
+    each_spelling(l, spelled, [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -89,7 +89,7 @@ int take_listed(const std::string& dir, const std::vector<std::string>& names,
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
-        return take_listed(dir, spellings(*listing, folded(component)), component, actual, st);
+        return take_listed(dir, spellings(*listing, component), component, actual, st);
     if (stat_of(join(dir, component), st) == 0) {
         *actual = component;
         return 0;
@@ -98,14 +98,14 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     if (error != ENOENT) return error;
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return ENOENT;
-    return take_listed(dir, spellings(*listing, folded(component)), "", actual, st);
+    return take_listed(dir, spellings(*listing, component), "", actual, st);
 }
 
-// Whether a directory holds further spellings of a folded name.
-bool has_twins(const std::string& dir, const std::string& fold) {
+// Whether a directory holds further spellings of a name but for case.
+bool has_twins(const std::string& dir, const std::string& spelled) {
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return false;
-    return spellings(*listing, fold).size() > 1;
+    return spellings(*listing, spelled).size() > 1;
 }
 
 // The spelling a live search lends a name that folds to its current match.
@@ -159,7 +159,7 @@ int lookup_match(const std::string& dir, const std::string& spelled, const Curre
         if (errno != ENOENT) return errno;
     }
     const int error = lookup(dir, spelled, actual, st, dir_st);
-    if (error == 0 && *actual != spelled && has_twins(*match.dir, folded(spelled))) {
+    if (error == 0 && *actual != spelled && has_twins(*match.dir, spelled)) {
         *st = {};
         return ENOENT;
     }
@@ -412,7 +412,7 @@ Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
     if (r.exists) {
         // A file made for a match that has twins takes exactly the match's
         // spelling rather than replace the copy of a twin.
-        if (lender.lends(r.leaf) && r.leaf != match.name && has_twins(*match.dir, folded(r.leaf))) {
+        if (lender.lends(r.leaf) && r.leaf != match.name && has_twins(*match.dir, r.leaf)) {
             *create_leaf = match.name;
         }
         return r;
