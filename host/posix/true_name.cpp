@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,25 +23,31 @@ struct RealDirectory {
 };
 RealDirectory last_real;
 
-bool real_directory(const posix::Resolved& r, char* out) {
+// The real path of the directory `r` lies in, or null.
+const std::string* real_directory(const posix::Resolved& r) {
     const std::string& dir = r.parent;
     const char* path = posix::directory_path(dir);
     struct stat st = r.parent_st;
-    if (!r.parent_known && ::stat(path, &st) != 0) return false;
+    if (!r.parent_known && ::stat(path, &st) != 0) return nullptr;
     if (dir != last_real.dir || st.st_dev != last_real.dev || st.st_ino != last_real.ino) {
         char real[PATH_MAX];
-        if (::realpath(path, real) == nullptr) return false;
+        if (::realpath(path, real) == nullptr) return nullptr;
         last_real = RealDirectory{dir, st.st_dev, st.st_ino, real};
     }
-    std::memcpy(out, last_real.real.c_str(), last_real.real.size() + 1);
-    return true;
+    return &last_real.real;
 }
 
-// "inode:<dev>:<ino>" in lower-case hex, as the canonical name of a file.
-std::string identity(dev_t dev, ino_t ino) {
-    std::string out = "inode:";
+// The longest identity: "inode:", two numbers of 16 digits, a ':' and a NUL.
+constexpr size_t kIdentitySize = 40;
+
+// "inode:<dev>:<ino>" in lower-case hex, as the canonical name of a file,
+// into `out`; answers its length.
+size_t identity(dev_t dev, ino_t ino, char* out) {
+    size_t length = 0;
+    for (const char c : {'i', 'n', 'o', 'd', 'e'}) out[length++] = c;
     for (const unsigned long long value :
          {static_cast<unsigned long long>(dev), static_cast<unsigned long long>(ino)}) {
+        out[length++] = ':';
         char digits[16];
         size_t count = 0;
         unsigned long long rest = value;
@@ -50,11 +55,19 @@ std::string identity(dev_t dev, ino_t ino) {
             digits[count++] = "0123456789abcdef"[rest & 0xF];
             rest >>= 4;
         } while (rest != 0);
-        while (count > 0) out += digits[--count];
-        out += ':';
+        while (count > 0) out[length++] = digits[--count];
     }
-    out.pop_back();
-    return out;
+    out[length] = '\0';
+    return length;
+}
+
+// `head`, a '/' and `leaf` as the canonical name, when they fit.
+host::Answer put_within(const char* head, size_t head_size, const std::string& leaf, char* out) {
+    if (head_size + 1 + leaf.size() >= TRUE_NAME_SIZE) return {0, kPathNotFound};
+    std::memcpy(out, head, head_size);
+    out[head_size] = '/';
+    std::memcpy(out + head_size + 1, leaf.c_str(), leaf.size() + 1);
+    return {0, 0};
 }
 
 }  // namespace
@@ -64,30 +77,28 @@ namespace host {
 Answer true_name(const char* name, char* out) {
     posix::drop_closed();
     const posix::Resolved r = posix::resolve(name);
-    char text[TRUE_NAME_SIZE + PATH_MAX];
     if (r.device != hostshared::Device::none) {
-        std::snprintf(text, sizeof text, "%s", hostshared::device_name(r.device).c_str());
-    } else if (r.error != 0) {
-        return {0, r.error};
-    } else if (r.exists) {
-        const std::string id = identity(r.st.st_dev, r.st.st_ino);
-        std::memcpy(text, id.c_str(), id.size() + 1);
-    } else {
-        char parent[PATH_MAX];
-        if (!real_directory(r, parent)) return {0, kPathNotFound};
-        std::snprintf(text, sizeof text, "%s/%s", std::strcmp(parent, "/") == 0 ? "" : parent,
-                      r.leaf.c_str());
-        if (std::strlen(text) >= TRUE_NAME_SIZE) {
-            // Too long to give whole: the directory by its identity instead.
-            struct stat st {};
-            if (::stat(parent, &st) != 0) return {0, kPathNotFound};
-            std::snprintf(text, sizeof text, "%s/%s", identity(st.st_dev, st.st_ino).c_str(),
-                          r.leaf.c_str());
-        }
+        const std::string device = hostshared::device_name(r.device);
+        if (device.size() >= TRUE_NAME_SIZE) return {0, kPathNotFound};
+        std::memcpy(out, device.c_str(), device.size() + 1);
+        return {0, 0};
     }
-    if (std::strlen(text) >= TRUE_NAME_SIZE) return {0, kPathNotFound};
-    std::memcpy(out, text, std::strlen(text) + 1);
-    return {0, 0};
+    if (r.error != 0) return {0, r.error};
+    if (r.exists) {
+        identity(r.st.st_dev, r.st.st_ino, out);
+        return {0, 0};
+    }
+    const std::string* parent = real_directory(r);
+    if (parent == nullptr) return {0, kPathNotFound};
+    // The root, "/", is left out before the '/' that joins.
+    const size_t head = *parent == "/" ? 0 : parent->size();
+    const Answer whole = put_within(parent->c_str(), head, r.leaf, out);
+    if (whole.error == 0) return whole;
+    // Too long to give whole: the directory by its identity instead.
+    struct stat st {};
+    if (::stat(parent->c_str(), &st) != 0) return {0, kPathNotFound};
+    char id[kIdentitySize];
+    return put_within(id, identity(st.st_dev, st.st_ino, id), r.leaf, out);
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
 // Names: case-insensitive components, the deterministic choice, drives,
 // '..' at the root, passwords, a trailing '.', and the cached listings.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "fixture.h"
@@ -314,6 +317,38 @@ TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
     EXPECT_EQ(name("con:"), "CON");
     char out[TRUE_NAME_SIZE];
     EXPECT_EQ(host::true_name("nodir/x", out).error, kPathNotFound);
+}
+
+// An existing file is named by its inode; a new name whose directory's path
+// is too long to give whole, by that directory's inode.
+TEST_F(PosixHost, TrueNamesSpellInodesInHex) {
+    auto identity = [](const std::string& linux_path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(linux_path.c_str(), &st), 0) << linux_path;
+        std::ostringstream text;
+        text << std::hex << "inode:" << static_cast<unsigned long long>(st.st_dev) << ':'
+             << static_cast<unsigned long long>(st.st_ino);
+        return text.str();
+    };
+    write_file("file.txt", "f");
+    std::string deep;
+    while (path(deep).size() < TRUE_NAME_SIZE)
+        deep += std::string(deep.empty() ? "" : "/") + std::string(60, 'd');
+    fs::create_directories(path(deep));
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"FILE.TXT", identity(path("file.txt"))},
+        {deep + "/New.txt", identity(path(deep)) + "/New.txt"},
+        {deep.substr(0, 60) + "/new.txt", path(deep.substr(0, 60)) + "/new.txt"},
+    };
+    for (const auto& c : cases) {
+        char out[TRUE_NAME_SIZE];
+        const host::Answer a = host::true_name(c.name.c_str(), out);
+        ASSERT_EQ(a.error, 0) << c.name;
+        EXPECT_EQ(std::string(out), c.expected) << c.name;
+    }
 }
 
 }  // namespace
