@@ -202,7 +202,7 @@ namespace host {
 Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (function != 1) posix::drop_closed();
     if (function > 1) return {0, kInvalidFunction};
-    const posix::Resolved r =
+    const posix::Resolved& r =
         posix::resolve(name, function == 1 ? posix::Intent::set : posix::Intent::reach);
     // A device answers as a plain file, so the program takes it for a file name.
     if (r.device != hostshared::Device::none) return {0, 0};

@@ -88,8 +88,9 @@ enum class Intent : uint8_t {
     set,
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
-// '.', and clamps '..' at the drive's root.
-Resolved resolve(const char* name, Intent intent = Intent::reach);
+// '.', and clamps '..' at the drive's root. The answer holds until the next
+// resolve, which may reuse it.
+const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // The same for a search pattern: the directory is resolved, the last
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).

@@ -276,7 +276,7 @@ Answer create(const char* name, uint16_t attributes) {
     posix::drop_closed();
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
-    const posix::Resolved r = posix::resolve(name, posix::Intent::create);
+    const posix::Resolved& r = posix::resolve(name, posix::Intent::create);
     if (r.device != Device::none)
         return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
@@ -331,7 +331,7 @@ Answer open(const char* name, uint8_t mode) {
     const auto sharing = static_cast<Sharing>(sharing_code);
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
-    const posix::Resolved r = posix::resolve(name);
+    const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
@@ -543,7 +543,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 
 Answer remove(const char* name) {
     posix::drop_closed();
-    const posix::Resolved r = posix::resolve(name);
+    const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);

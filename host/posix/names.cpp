@@ -54,6 +54,26 @@ int stat_of(const std::string& path, struct stat* st) {
     return ::stat(path.c_str(), st);
 }
 
+// `dir`, a '/' and `leaf` into `out`, as `join` gives them.
+void join_into(std::string* out, const std::string& dir, const std::string& leaf) {
+    if (leaf.empty()) {
+        out->assign(dir.empty() ? "/" : dir);
+        return;
+    }
+    out->assign(dir);
+    *out += '/';
+    *out += leaf;
+}
+
+// The path of the entry a lookup looks at, its buffer kept for the next.
+std::string probe;
+
+// The stat of `leaf` in `dir`, as stat_of.
+int stat_in(const std::string& dir, const std::string& leaf, struct stat* st) {
+    join_into(&probe, dir, leaf);
+    return stat_of(probe, st);
+}
+
 // After the program's own change the listing is known to be whole, and the
 // directories reached through it take its new stat.
 void restamp(const std::string& dir) {
@@ -69,12 +89,12 @@ void restamp(const std::string& dir) {
 int take_listed(const std::string& dir, const std::vector<std::string>& names,
                 const std::string& first, std::string* actual, struct stat* st) {
     const auto exact = std::find(names.begin(), names.end(), first);
-    if (exact != names.end() && stat_of(join(dir, first), st) == 0) {
+    if (exact != names.end() && stat_in(dir, first, st) == 0) {
         *actual = first;
         return 0;
     }
     for (auto name = names.begin(); name != names.end(); ++name) {
-        if (name != exact && stat_of(join(dir, *name), st) == 0) {
+        if (name != exact && stat_in(dir, *name, st) == 0) {
             *actual = *name;
             return 0;
         }
@@ -90,7 +110,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
         return take_listed(dir, spellings(*listing, component), component, actual, st);
-    if (stat_of(join(dir, component), st) == 0) {
+    if (stat_in(dir, component, st) == 0) {
         *actual = component;
         return 0;
     }
@@ -152,7 +172,7 @@ int lookup_match(const std::string& dir, const std::string& spelled, const Curre
     // Spelled as found, the lookup below tries that spelling first anyway.
     const Listing* listing = trusted_listing(dir, dir_st);
     if (spelled != match.name && (listing == nullptr || listing_holds(*listing, match.name))) {
-        if (stat_of(join(dir, match.name), st) == 0) {
+        if (stat_in(dir, match.name, st) == 0) {
             *actual = match.name;
             return 0;
         }
@@ -171,11 +191,17 @@ bool all_dots(const std::string& s) {
 }
 
 // 'a.' is 'a'; names made only of dots are left alone.
+void drop_trailing_dots(std::string* s) {
+    if (all_dots(*s)) return;
+    size_t end = s->size();
+    while (end > 0 && (*s)[end - 1] == '.') --end;
+    s->resize(end);
+}
+
 std::string without_trailing_dots(const std::string& s) {
-    if (all_dots(s)) return s;
-    size_t end = s.size();
-    while (end > 0 && s[end - 1] == '.') --end;
-    return s.substr(0, end);
+    std::string out = s;
+    drop_trailing_dots(&out);
+    return out;
 }
 
 // The directory a name's components have reached, kept as one Linux path:
@@ -190,6 +216,21 @@ struct Walk {
         if (!at_root()) dir.resize(dir.rfind('/'));
     }
 };
+
+// What a resolve works in, kept from one to the next so that once grown the
+// buffers cost no heap work: the program resolves a few names for each file.
+struct Scratch {
+    std::string spelled;  // the name as given, blanks restored
+    std::string key;      // the drive and the text up to the last '/'
+    Walk walk;
+    std::string last;       // the last component as typed
+    std::string candidate;  // a spelling of it looked up
+    std::string actual;     // the spelling found
+    std::string create_leaf;
+    Resolved answer;     // a resolve that is not kept
+    Resolved respelled;  // a kept resolve as a create takes it
+};
+Scratch scratch;
 
 // Where the password part of a new name begins: at the first ';' followed
 // only by what a typed password can hold. A ';' before a '.', a blank, '+' or
@@ -230,9 +271,10 @@ bool plain_components(const std::string& text, size_t cut) {
     return true;
 }
 
-// Resolves everything but the last component; `last` receives that.
-Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
-    Resolved r;
+// Resolves everything but the last component into `walk`, which `r` takes
+// the error and the directory's stat from; `last` receives that component.
+void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolved* out) {
+    Resolved& r = *out;
     char letter = 'c';
     if (text.size() >= 2 && text[1] == ':') {
         letter = lower_letter(text[0]);
@@ -241,7 +283,7 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
     const Drive* drive = drive_of(letter);
     if (drive == nullptr) {
         r.error = kInvalidDrive;
-        return r;
+        return;
     }
     // With '/' as the switch character the program separates with '\'.
     if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
@@ -250,12 +292,13 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
     if (text.empty() || text[0] != '/') {
         if (drive->cwd_lost) {
             r.error = kPathNotFound;
-            return r;
+            return;
         }
         walk->dir += drive->cwd;
     }
     const size_t cut = text.rfind('/');
-    std::string key;
+    std::string& key = scratch.key;
+    key.clear();
     if (cut != std::string::npos) {
         key = letter;
         key.append(text, 0, cut + 1);
@@ -268,7 +311,7 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
             r.parent_known = entry.known;
             r.parent_st = entry.st;
             last->assign(text, cut + 1, std::string::npos);
-            return r;
+            return;
         }
     }
     // Spelled exactly all the way, the directory is one stat away: each
@@ -276,16 +319,16 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
     // A text once found spelled otherwise is not tried so again.
     size_t start = 0;
     if (cut != std::string::npos && cut > 0 && !inexact.holds(key) && plain_components(text, cut)) {
-        std::string dir = walk->dir;
-        if (text[0] != '/') dir += '/';
-        dir.append(text, 0, cut);
+        const size_t walked = walk->dir.size();
+        if (text[0] != '/') walk->dir += '/';
+        walk->dir.append(text, 0, cut);
         struct stat st {};
-        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            walk->dir = std::move(dir);
+        if (::stat(walk->dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             r.parent_known = true;
             r.parent_st = st;
             start = cut + 1;
         } else {
+            walk->dir.resize(walked);
             inexact.add(key);
         }
     }
@@ -295,11 +338,15 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
         if (end == std::string::npos) {
             last->assign(text, start, std::string::npos);
             if (!key.empty()) {
-                reached[next_reached] = {std::move(key), walk->dir, walk->root, r.parent_known,
-                                         r.parent_st};
+                Reached& entry = reached[next_reached];
+                entry.text = key;
+                entry.dir = walk->dir;
+                entry.root = walk->root;
+                entry.known = r.parent_known;
+                entry.st = r.parent_st;
                 next_reached = (next_reached + 1) % kReached;
             }
-            return r;
+            return;
         }
         const std::string part = text.substr(start, end - start);
         start = end + 1;
@@ -314,11 +361,11 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
                                  r.parent_known ? &r.parent_st : nullptr);
         if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
-            return r;
+            return;
         }
         if (error != 0) {
             r.error = dos_error(error);
-            return r;
+            return;
         }
         walk->dir += '/';
         walk->dir += actual;
@@ -330,11 +377,12 @@ Resolved resolve_directory(std::string text, Walk* walk, std::string* last) {
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
-    std::string spelled = name;
+    std::string& spelled = scratch.spelled;
+    spelled.assign(name);
     restore_blanks(spelled.data(), spelled.size());
     r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
-    *r = resolve_directory(std::move(spelled), walk, last);
+    resolve_directory(spelled, walk, last, r);
     return r->error == 0;
 }
 
@@ -351,62 +399,76 @@ const char* directory_path(const std::string& dir) {
 }
 
 std::string join(const std::string& dir, const std::string& leaf) {
-    if (leaf.empty()) return directory_path(dir);
-    return dir + "/" + leaf;
+    std::string out;
+    join_into(&out, dir, leaf);
+    return out;
 }
 
 namespace {
 
-// Resolves a name anew. With `lend`, a live search's current match lends its
-// spelling, and `create_leaf` receives the spelling a create makes in place
-// of the file found, when that is the copy of a twin; it is left empty when
-// a create takes the file found.
-Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
-    Resolved r;
-    Walk walk;
-    std::string last;
-    if (!resolve_parent(name, &r, &walk, &last)) return r;
+// Empties a resolve's answer, keeping what its strings have grown to.
+void clear(Resolved* r) {
+    r->error = 0;
+    r->device = hostshared::Device::none;
+    r->parent.clear();
+    r->leaf.clear();
+    r->path.clear();
+    r->exists = false;
+    r->st = {};
+    r->parent_known = false;
+    r->parent_st = {};
+}
+
+// Resolves a name anew into `out`. With `lend`, a live search's current match
+// lends its spelling, and `create_leaf` receives the spelling a create makes
+// in place of the file found, when that is the copy of a twin; it is left
+// empty when a create takes the file found.
+void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resolved* out) {
+    Resolved& r = *out;
+    clear(&r);
+    Walk& walk = scratch.walk;
+    std::string& last = scratch.last;
+    if (!resolve_parent(name, &r, &walk, &last)) return;
     if (last.empty() || last == "." || last == "..") {
         // The name is a directory itself: "", "sub/", ".", "..".
         if (last == "..") walk.up();
         r.parent_known = false;
-        r.path = join(walk.dir, "");
+        join_into(&r.path, walk.dir, "");
         r.exists = ::stat(r.path.c_str(), &r.st) == 0;
         if (!walk.at_root()) {
-            r.leaf = walk.dir.substr(walk.dir.rfind('/') + 1);
+            r.leaf.assign(walk.dir, walk.dir.rfind('/') + 1, std::string::npos);
             walk.up();
         }
-        r.parent = std::move(walk.dir);
-        return r;
+        r.parent = walk.dir;
+        return;
     }
-    r.parent = std::move(walk.dir);
-    // The part from a ';' is a password, which this host does not keep: the
-    // whole name first, in case a Linux file carries the ';', then the name
-    // cut at each ';' from the right.
-    std::vector<std::string> candidates{last};
-    for (size_t at = last.size(); at > 0 && (at = last.rfind(';', at - 1)) != std::string::npos;) {
-        candidates.push_back(last.substr(0, at));
-    }
+    r.parent = walk.dir;
     Lender lender;
     lender.lend = lend;
     const CurrentMatch& match = lender.match;
-    for (const std::string& candidate : candidates) {
-        const std::string spelled = without_trailing_dots(candidate);
+    // The part from a ';' is a password, which this host does not keep: the
+    // whole name first, in case a Linux file carries the ';', then the name
+    // cut at each ';' from the right.
+    std::string& spelled = scratch.candidate;
+    std::string& actual = scratch.actual;
+    for (size_t end = last.size(); end != std::string::npos;
+         end = end == 0 ? std::string::npos : last.rfind(';', end - 1)) {
+        spelled.assign(last, 0, end);
+        drop_trailing_dots(&spelled);
         if (spelled.empty()) continue;
-        std::string actual;
         const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
         const int error = lender.lends(spelled)
                               ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
                               : lookup(r.parent, spelled, &actual, &r.st, dir_st);
         if (error == 0) {
             r.leaf = actual;
-            r.path = join(r.parent, actual);
+            join_into(&r.path, r.parent, actual);
             r.exists = true;
             break;
         }
         if (error != ENOENT) {
             r.error = error == ENOTDIR ? uint8_t{kPathNotFound} : dos_error(error);
-            return r;
+            return;
         }
     }
     if (r.exists) {
@@ -415,20 +477,23 @@ Resolved resolve_afresh(const char* name, bool lend, std::string* create_leaf) {
         if (lender.lends(r.leaf) && r.leaf != match.name && has_twins(*match.dir, r.leaf)) {
             *create_leaf = match.name;
         }
-        return r;
-    } else if (lender.lends(without_trailing_dots(last))) {
+        return;
+    }
+    spelled = last;
+    drop_trailing_dots(&spelled);
+    if (lender.lends(spelled)) {
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
-        r.leaf = without_trailing_dots(last.substr(0, password_start(last)));
+        r.leaf.assign(last, 0, password_start(last));
+        drop_trailing_dots(&r.leaf);
         if (lender.lends(r.leaf)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
-        return r;
+        return;
     }
-    r.path = join(r.parent, r.leaf);
-    return r;
+    join_into(&r.path, r.parent, r.leaf);
 }
 
 // What the last few resolves answered while a search is on a file. The
@@ -446,7 +511,7 @@ constexpr size_t kMemos = 4;
 // The name of a new file in place of the one found.
 void respell(Resolved* r, const std::string& leaf) {
     r->leaf = leaf;
-    r->path = join(r->parent, r->leaf);
+    join_into(&r->path, r->parent, r->leaf);
     r->exists = false;
     r->st = {};
 }
@@ -455,21 +520,26 @@ size_t next_memo = 0;
 
 }  // namespace
 
-Resolved resolve(const char* name, Intent intent) {
-    if (intent == Intent::search) return resolve_afresh(name, false, nullptr);
-    std::string create_leaf;
+const Resolved& resolve(const char* name, Intent intent) {
+    Resolved& answer = scratch.answer;
+    if (intent == Intent::search) {
+        resolve_afresh(name, false, nullptr, &answer);
+        return answer;
+    }
+    std::string& create_leaf = scratch.create_leaf;
+    create_leaf.clear();
     if (intent == Intent::set && closed.known) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        Resolved r = resolve_afresh(name, true, &create_leaf);
+        resolve_afresh(name, true, &create_leaf, &answer);
         closed_answers = false;
         drop_closed();
-        return r;
+        return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
-        Resolved r = resolve_afresh(name, true, &create_leaf);
-        if (intent == Intent::create && !create_leaf.empty()) respell(&r, create_leaf);
-        return r;
+        resolve_afresh(name, true, &create_leaf, &answer);
+        if (intent == Intent::create && !create_leaf.empty()) respell(&answer, create_leaf);
+        return answer;
     }
     Memo* memo = nullptr;
     for (Memo& m : memos) {
@@ -479,13 +549,14 @@ Resolved resolve(const char* name, Intent intent) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
-        memo->resolved = resolve_afresh(name, true, &memo->create_leaf);
+        resolve_afresh(name, true, &memo->create_leaf, &memo->resolved);
         memo->name = name;
     }
     if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
-    Resolved r = memo->resolved;
-    respell(&r, memo->create_leaf);
-    return r;
+    Resolved& respelled = scratch.respelled;
+    respelled = memo->resolved;
+    respell(&respelled, memo->create_leaf);
+    return respelled;
 }
 
 void keep_closed(const std::string& path, const struct stat& st) {

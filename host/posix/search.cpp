@@ -286,7 +286,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
         if (r.leaf.empty()) return {0, kFileNotFound};
         if (!has_wildcard(r.leaf.c_str())) {
             // One name: the file it reaches, found as open would find it.
-            const posix::Resolved file = posix::resolve(pattern, posix::Intent::search);
+            const posix::Resolved& file = posix::resolve(pattern, posix::Intent::search);
             if (file.error != 0) return {0, file.error};
             Match match;
             if (file.exists && file.leaf.size() < FIND_NAME_SIZE) {

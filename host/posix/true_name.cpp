@@ -76,7 +76,7 @@ namespace host {
 
 Answer true_name(const char* name, char* out) {
     posix::drop_closed();
-    const posix::Resolved r = posix::resolve(name);
+    const posix::Resolved& r = posix::resolve(name);
     if (r.device != hostshared::Device::none) {
         const std::string device = hostshared::device_name(r.device);
         if (device.size() >= TRUE_NAME_SIZE) return {0, kPathNotFound};
