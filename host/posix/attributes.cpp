@@ -131,7 +131,7 @@ uint8_t recorded_bits(const std::string& path, int fd) {
     return kAttrArchive;
 }
 
-uint8_t attributes_from(uint8_t recorded, const std::string& leaf, const struct stat& st) {
+uint8_t attributes_from(uint8_t recorded, std::string_view leaf, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return kAttrDirectory;
     uint8_t attributes = recorded;
     if (!leaf.empty() && leaf[0] == '.') attributes |= kAttrHidden;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/dos_rules.h"
@@ -113,6 +114,8 @@ void walk_moved();
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
 std::string join(const std::string& dir, const std::string& leaf);
+// The same into `out`, whose buffer is reused.
+void join_into(std::string* out, const std::string& dir, std::string_view leaf);
 // A directory as Linux names it: the root, held as "", is "/".
 const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
@@ -149,7 +152,7 @@ bool is_read_only(const struct stat& st);
 // then read through it rather than by the path.
 uint8_t recorded_bits(const std::string& path, int fd = -1);
 // The attribute word of an existing entry whose record gave `recorded`.
-uint8_t attributes_from(uint8_t recorded, const std::string& leaf, const struct stat& st);
+uint8_t attributes_from(uint8_t recorded, std::string_view leaf, const struct stat& st);
 // The attribute word of an existing entry, its record read as above.
 uint8_t attributes_of(const std::string& path, const std::string& leaf, const struct stat& st,
                       int fd = -1);

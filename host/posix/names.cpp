@@ -54,17 +54,6 @@ int stat_of(const std::string& path, struct stat* st) {
     return ::stat(path.c_str(), st);
 }
 
-// `dir`, a '/' and `leaf` into `out`, as `join` gives them.
-void join_into(std::string* out, const std::string& dir, const std::string& leaf) {
-    if (leaf.empty()) {
-        out->assign(dir.empty() ? "/" : dir);
-        return;
-    }
-    out->assign(dir);
-    *out += '/';
-    *out += leaf;
-}
-
 // The path of the entry a lookup looks at, its buffer kept for the next.
 std::string probe;
 
@@ -396,6 +385,16 @@ std::string folded(const std::string& name) {
 
 const char* directory_path(const std::string& dir) {
     return dir.empty() ? "/" : dir.c_str();
+}
+
+void join_into(std::string* out, const std::string& dir, std::string_view leaf) {
+    if (leaf.empty()) {
+        out->assign(directory_path(dir));
+        return;
+    }
+    out->assign(dir);
+    *out += '/';
+    *out += leaf;
 }
 
 std::string join(const std::string& dir, const std::string& leaf) {

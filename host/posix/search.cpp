@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "posix/files.h"
@@ -72,6 +74,13 @@ constexpr size_t kSlotAt = 1;
 constexpr size_t kGenerationAt = 2;
 Search searches[kSearchSlots];
 uint32_t last_generation = 0;
+// The slots from here on have never been taken, so are free.
+size_t slots_used = 0;
+
+// The slots a live search may be in.
+std::span<Search> used_slots() {
+    return {searches, slots_used};
+}
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -118,12 +127,16 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
+// The path of the match looked at last, its buffer kept for the next.
+std::string looked_path;
+
 // Describes the file a match names in `match`, from what `look` sees of it;
 // false when it is gone, or is a special file the search passes over.
 bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Look* look,
              Special special = Special::skipped) {
-    const std::string name = snapshot.name(*match);
-    const std::string path = join(dir, name);
+    const std::string_view name(snapshot.names.data() + match->name_at, match->name_size);
+    std::string& path = looked_path;
+    join_into(&path, dir, name);
     struct timespec before {};
     (void)::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     struct stat* st = &look->st;
@@ -208,9 +221,13 @@ void sort(Snapshot* snapshot) {
 size_t take_slot() {
     size_t chosen = 0;
     for (size_t i = 0; i < kSearchSlots; ++i) {
-        if (searches[i].generation == 0) return i;
+        if (searches[i].generation == 0) {
+            chosen = i;
+            break;
+        }
         if (searches[i].generation < searches[chosen].generation) chosen = i;
     }
+    slots_used = std::max(slots_used, chosen + 1);
     return chosen;
 }
 
@@ -218,7 +235,7 @@ size_t take_slot() {
 
 bool current_match(const std::string& spelled, CurrentMatch* match) {
     const Search* newest = nullptr;
-    for (const Search& search : searches) {
+    for (const Search& search : used_slots()) {
         if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
         if (newest != nullptr && search.generation < newest->generation) continue;
         const Match& m = search.snapshot.matches[search.next - 1];
@@ -238,18 +255,18 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
 }
 
 void forget_matches_seen() {
-    for (Search& search : searches) search.looked_at = false;
+    for (Search& search : used_slots()) search.looked_at = false;
 }
 
 bool searches_directory(const std::string& dir) {
-    for (const Search& search : searches) {
+    for (const Search& search : used_slots()) {
         if (search.generation != 0 && search.lends_spelling && search.parent == dir) return true;
     }
     return false;
 }
 
 bool walk_on_a_file() {
-    for (const Search& search : searches) {
+    for (const Search& search : used_slots()) {
         if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
     }
     return false;
