@@ -34,6 +34,9 @@ struct Listing {
     std::string names;
     // One past a name's offset in `names`; 0 is a free slot, kGone a removed one.
     std::vector<uint32_t> slots;
+    // The top byte of each slot's folded hash, so that most names met on the
+    // way to a name are passed over without comparing them.
+    std::vector<uint8_t> tags;
     size_t taken = 0;  // slots not free
 };
 
@@ -59,27 +62,35 @@ bool alike(const char* name, const std::string& spelled) {
     return i == spelled.size();
 }
 
+uint8_t tag_of(size_t hash) {
+    return static_cast<uint8_t>(hash >> (8 * (sizeof hash - 1)));
+}
+
 const char* name_at(const Listing& l, uint32_t slot) {
     return l.names.c_str() + (slot - 1);
 }
 
-// Calls `visit` with the slot of each name alike but for case to `spelled`.
+// Calls `visit` with the slot of each name alike but for case to `spelled`,
+// whose folded hash is `hash`.
 template <typename Visit>
-void each_spelling(Listing& l, const std::string& spelled, Visit visit) {
+void each_spelling(Listing& l, const std::string& spelled, size_t hash, Visit visit) {
     if (l.slots.empty()) return;
     const size_t mask = l.slots.size() - 1;
-    for (size_t at = fold_hash(spelled.c_str()) & mask;; at = (at + 1) & mask) {
+    const uint8_t tag = tag_of(hash);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const uint32_t slot = l.slots[at];
         if (slot == 0) return;
-        if (slot != kGone && alike(name_at(l, slot), spelled)) visit(l.slots[at]);
+        if (slot != kGone && l.tags[at] == tag && alike(name_at(l, slot), spelled))
+            visit(l.slots[at]);
     }
 }
 
-void place(Listing& l, uint32_t slot) {
+void place(Listing& l, uint32_t slot, size_t hash) {
     const size_t mask = l.slots.size() - 1;
-    size_t at = fold_hash(name_at(l, slot)) & mask;
+    size_t at = hash & mask;
     while (l.slots[at] != 0) at = (at + 1) & mask;
     l.slots[at] = slot;
+    l.tags[at] = tag_of(hash);
     ++l.taken;
 }
 
@@ -97,29 +108,31 @@ void rebuild(Listing& l) {
     while (size < live.size() * 2) size *= 2;
     l.names = std::move(names);
     l.slots.assign(size, 0);
+    l.tags.assign(size, 0);
     l.taken = 0;
-    for (uint32_t slot : live) place(l, slot);
+    for (uint32_t slot : live) place(l, slot, fold_hash(name_at(l, slot)));
 }
 
-bool holds(const Listing& listing, const std::string& name) {
+bool holds(const Listing& listing, const std::string& name, size_t hash) {
     Listing& l = const_cast<Listing&>(listing);
     bool known = false;
-    each_spelling(l, name, [&](uint32_t slot) { known = known || name == name_at(l, slot); });
+    each_spelling(l, name, hash, [&](uint32_t slot) { known = known || name == name_at(l, slot); });
     return known;
 }
 
 // Adds a name unless it is there already.
 void add(Listing& l, const std::string& name) {
-    if (holds(l, name) || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
+    const size_t hash = fold_hash(name.c_str());
+    if (holds(l, name, hash) || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
     if ((l.taken + 1) * 4 > l.slots.size() * 3) rebuild(l);
     const uint32_t slot = static_cast<uint32_t>(l.names.size() + 1);
     l.names += name;
     l.names += '\0';
-    place(l, slot);
+    place(l, slot, hash);
 }
 
 void remove(Listing& l, const std::string& name) {
-    each_spelling(l, name, [&](uint32_t& slot) {
+    each_spelling(l, name, fold_hash(name.c_str()), [&](uint32_t& slot) {
         if (name == name_at(l, slot)) slot = kGone;
     });
 }
@@ -191,13 +204,14 @@ const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st
 }
 
 bool listing_holds(const Listing& listing, const std::string& name) {
-    return holds(listing, name);
+    return holds(listing, name, fold_hash(name.c_str()));
 }
 
 std::vector<std::string> spellings(const Listing& listing, const std::string& spelled) {
     std::vector<std::string> out;
     Listing& l = const_cast<Listing&>(listing);
-    each_spelling(l, spelled, [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
+    each_spelling(l, spelled, fold_hash(spelled.c_str()),
+                  [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
     std::sort(out.begin(), out.end());
     return out;
 }
