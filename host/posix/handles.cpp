@@ -152,10 +152,13 @@ int free_slot() {
     return -1;
 }
 
-host::Answer install(int slot, Handle entry) {
+// Puts a handle in its slot; the file's path is given apart, so that the
+// slot's path keeps its buffer from one handle to the next.
+host::Answer install(int slot, Handle entry, const std::string& path = std::string()) {
     if (entry.access != Access::read) note_file_change();
     entry.in_use = true;
     handles[slot] = std::move(entry);
+    handles[slot].path.assign(path);
     return {static_cast<uint16_t>(kFirstHandle + slot), 0};
 }
 
@@ -310,13 +313,13 @@ Answer create(const char* name, uint16_t attributes) {
     Handle entry;
     entry.fd = fd;
     entry.access = Access::read_write;
-    entry.path = r.path;
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
     entry.opened = st;
     entry.created = true;
     entry.made_new = created;
-    posix::unsettled = {r.path, created};
-    return posix::install(slot, std::move(entry));
+    posix::unsettled.path.assign(r.path);
+    posix::unsettled.made_new = created;
+    return posix::install(slot, std::move(entry), r.path);
 }
 
 Answer open(const char* name, uint8_t mode) {
@@ -361,7 +364,6 @@ Answer open(const char* name, uint8_t mode) {
     Handle entry;
     entry.fd = fd;
     entry.access = access;
-    entry.path = r.path;
     entry.opened_known = !writes;
     entry.opened_changes = posix::file_changes;
     entry.opened = opened;
@@ -370,7 +372,7 @@ Answer open(const char* name, uint8_t mode) {
         entry.created = true;
         entry.made_new = posix::unsettled.made_new;
     }
-    return posix::install(slot, std::move(entry));
+    return posix::install(slot, std::move(entry), r.path);
 }
 
 Answer close(uint16_t handle) {
