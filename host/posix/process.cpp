@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/startup.h"
 #include "posix/console.h"
@@ -89,6 +90,8 @@ bool tail_holds_blank_names() {
 }
 
 void restore_blanks(char* text, size_t count) {
+    // Most names hold none, which one quick scan tells.
+    if (std::memchr(text, kBlankInName, count) == nullptr) return;
     for (size_t i = 0; i < count; ++i) {
         if (static_cast<uint8_t>(text[i]) == kBlankInName) text[i] = ' ';
     }
