@@ -46,7 +46,7 @@ const Listing* listing_of(const std::string& dir);
 // listing saw it last; null when there is none such.
 const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st);
 // Whether the listing holds exactly this spelling.
-bool listing_holds(const Listing& listing, const std::string& name);
+bool listing_holds(const Listing& listing, std::string_view name);
 // The spellings of a name but for case, in byte order.
 std::vector<std::string> spellings(const Listing& listing, const std::string& spelled);
 // The program made or removed a name in `dir`: a cached listing follows
@@ -128,7 +128,9 @@ inline char lower_letter(char c) {
 // The current match of a live search, where it lends its spelling.
 struct CurrentMatch {
     const std::string* dir = nullptr;  // the Linux directory searched
-    std::string name;                  // the match as the search delivered it
+    // The match as the search delivered it, in the search's own copy, which
+    // holds while the search stays on it.
+    std::string_view name;
     // Its stat, taken when the search reached it: the walk is on it since.
     const struct stat* st = nullptr;
     // The hidden, system and archive bits its record gave then, where a

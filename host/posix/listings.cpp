@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,15 +47,14 @@ constexpr uint32_t kGone = 0xFFFFFFFF;
 // Offsets must stay below kGone.
 constexpr size_t kMaxNameBytes = 0xFFFF0000;
 
-size_t fold_hash(const char* s) {
+size_t fold_hash(std::string_view s) {
     size_t h = 1469598103934665603ull;
-    for (; *s != '\0'; ++s)
-        h = (h ^ static_cast<unsigned char>(lower_letter(*s))) * 1099511628211ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(lower_letter(c))) * 1099511628211ull;
     return h;
 }
 
 // Whether two spellings are alike but for case.
-bool alike(const char* name, const std::string& spelled) {
+bool alike(const char* name, std::string_view spelled) {
     size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i == spelled.size() || lower_letter(name[i]) != lower_letter(spelled[i])) return false;
@@ -73,7 +73,7 @@ const char* name_at(const Listing& l, uint32_t slot) {
 // Calls `visit` with the slot of each name alike but for case to `spelled`,
 // whose folded hash is `hash`.
 template <typename Visit>
-void each_spelling(Listing& l, const std::string& spelled, size_t hash, Visit visit) {
+void each_spelling(Listing& l, std::string_view spelled, size_t hash, Visit visit) {
     if (l.slots.empty()) return;
     const size_t mask = l.slots.size() - 1;
     const uint8_t tag = tag_of(hash);
@@ -113,7 +113,7 @@ void rebuild(Listing& l) {
     for (uint32_t slot : live) place(l, slot, fold_hash(name_at(l, slot)));
 }
 
-bool holds(const Listing& listing, const std::string& name, size_t hash) {
+bool holds(const Listing& listing, std::string_view name, size_t hash) {
     Listing& l = const_cast<Listing&>(listing);
     bool known = false;
     each_spelling(l, name, hash, [&](uint32_t slot) { known = known || name == name_at(l, slot); });
@@ -122,7 +122,7 @@ bool holds(const Listing& listing, const std::string& name, size_t hash) {
 
 // Adds a name unless it is there already.
 void add(Listing& l, const std::string& name) {
-    const size_t hash = fold_hash(name.c_str());
+    const size_t hash = fold_hash(name);
     if (holds(l, name, hash) || l.names.size() + name.size() + 1 > kMaxNameBytes) return;
     if ((l.taken + 1) * 4 > l.slots.size() * 3) rebuild(l);
     const uint32_t slot = static_cast<uint32_t>(l.names.size() + 1);
@@ -132,7 +132,7 @@ void add(Listing& l, const std::string& name) {
 }
 
 void remove(Listing& l, const std::string& name) {
-    each_spelling(l, name, fold_hash(name.c_str()), [&](uint32_t& slot) {
+    each_spelling(l, name, fold_hash(name), [&](uint32_t& slot) {
         if (name == name_at(l, slot)) slot = kGone;
     });
 }
@@ -203,14 +203,14 @@ const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st
     return unchanged ? &l : nullptr;
 }
 
-bool listing_holds(const Listing& listing, const std::string& name) {
-    return holds(listing, name, fold_hash(name.c_str()));
+bool listing_holds(const Listing& listing, std::string_view name) {
+    return holds(listing, name, fold_hash(name));
 }
 
 std::vector<std::string> spellings(const Listing& listing, const std::string& spelled) {
     std::vector<std::string> out;
     Listing& l = const_cast<Listing&>(listing);
-    each_spelling(l, spelled, fold_hash(spelled.c_str()),
+    each_spelling(l, spelled, fold_hash(spelled),
                   [&](uint32_t slot) { out.emplace_back(name_at(l, slot)); });
     std::sort(out.begin(), out.end());
     return out;

@@ -58,7 +58,7 @@ int stat_of(const std::string& path, struct stat* st) {
 std::string probe;
 
 // The stat of `leaf` in `dir`, as stat_of.
-int stat_in(const std::string& dir, const std::string& leaf, struct stat* st) {
+int stat_in(const std::string& dir, std::string_view leaf, struct stat* st) {
     join_into(&probe, dir, leaf);
     return stat_of(probe, st);
 }

@@ -37,8 +37,6 @@ struct Match {
 struct Snapshot {
     std::string names;
     std::vector<Match> matches;
-
-    std::string name(const Match& m) const { return names.substr(m.name_at, m.name_size); }
 };
 
 // A match as the search looked at it: its stat, and the bits its record
@@ -247,7 +245,9 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     }
     if (newest == nullptr) return false;
     match->dir = &newest->parent;
-    match->name = newest->snapshot.name(newest->snapshot.matches[newest->next - 1]);
+    const Match& current = newest->snapshot.matches[newest->next - 1];
+    match->name =
+        std::string_view(newest->snapshot.names.data() + current.name_at, current.name_size);
     match->st = newest->looked_at ? &newest->current.st : nullptr;
     const bool holds = newest->looked_at && newest->current.record_holds;
     match->record = holds ? &newest->current.record : nullptr;
