@@ -120,8 +120,18 @@ void join_into(std::string* out, const std::string& dir, std::string_view leaf);
 const char* directory_path(const std::string& dir);
 // ASCII lower case, as the program folds names.
 std::string folded(const std::string& name);
+// A table, as every lookup of a name folds each of its bytes.
+inline constexpr struct LowerLetters {
+    char of[256];
+    constexpr LowerLetters() : of() {
+        for (int i = 0; i < 256; ++i) {
+            const char c = static_cast<char>(i);
+            of[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+} kLowerLetters;
 inline char lower_letter(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return kLowerLetters.of[static_cast<unsigned char>(c)];
 }
 
 // --- search.cpp ------------------------------------------------------------
