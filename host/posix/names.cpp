@@ -276,14 +276,10 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
     }
     // With '/' as the switch character the program separates with '\'.
     if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
-    walk->dir = drive->root;
-    walk->root = walk->dir.size();
-    if (text.empty() || text[0] != '/') {
-        if (drive->cwd_lost) {
-            r.error = kPathNotFound;
-            return;
-        }
-        walk->dir += drive->cwd;
+    const bool relative = text.empty() || text[0] != '/';
+    if (relative && drive->cwd_lost) {
+        r.error = kPathNotFound;
+        return;
     }
     const size_t cut = text.rfind('/');
     std::string& key = scratch.key;
@@ -303,6 +299,9 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
             return;
         }
     }
+    walk->dir = drive->root;
+    walk->root = walk->dir.size();
+    if (relative) walk->dir += drive->cwd;
     // Spelled exactly all the way, the directory is one stat away: each
     // component's own spelling is the one a lookup takes first.
     // A text once found spelled otherwise is not tried so again.
