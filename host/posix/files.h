@@ -113,6 +113,8 @@ void walk_moved();
 // The program changed a directory; the cached listing follows.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
+
+// --- name_text.cpp ---------------------------------------------------------
 std::string join(const std::string& dir, const std::string& leaf);
 // The same into `out`, whose buffer is reused.
 void join_into(std::string* out, const std::string& dir, std::string_view leaf);
@@ -133,6 +135,15 @@ inline constexpr struct LowerLetters {
 inline char lower_letter(char c) {
     return kLowerLetters.of[static_cast<unsigned char>(c)];
 }
+// Whether a name is made only of dots.
+bool all_dots(const std::string& s);
+// 'a.' is 'a'; names made only of dots are left alone.
+void drop_trailing_dots(std::string* s);
+std::string without_trailing_dots(const std::string& s);
+// Where the password part of a new name begins: at the first ';' followed
+// only by what a typed password can hold. A ';' before a '.', a blank, '+' or
+// ',' belongs to a name that a search found, which keeps it whole.
+size_t password_start(const std::string& leaf);
 
 // --- search.cpp ------------------------------------------------------------
 // The current match of a live search, where it lends its spelling.

@@ -1,5 +1,5 @@
 // The handle table of the Linux host and the calls on handles: create, open,
-// close, read, write, seek, delete, the file's date and time, and verify.
+// close, read, write, seek, delete, and the file's date and time.
 // Handles 0 to 2 are the console; files and devices take 5 to 24.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,7 +85,6 @@ constexpr mode_t kNewFileBits = 0666;
 constexpr mode_t kWhileWritten = 0600;
 
 Handle handles[kMaxHandles];
-bool verify_writes = false;
 
 mode_t process_umask() {
     static const mode_t mask = [] {
@@ -226,10 +225,6 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
-void now_stamp(uint16_t* time, uint16_t* date) {
-    dos_stamp(std::time(nullptr), time, date);
-}
-
 }  // namespace
 
 void note_moved(uint16_t handle, size_t count) {
@@ -248,7 +243,7 @@ int file_descriptor(uint16_t handle, bool writing) {
 
 WrittenRange* written_range(uint16_t handle) {
     Handle* entry = handle_of(handle);
-    return entry != nullptr && verify_writes ? &entry->written : nullptr;
+    return entry != nullptr && verifying_writes() ? &entry->written : nullptr;
 }
 
 int descriptor_of(const struct stat& st, const struct stat** opened) {
@@ -260,10 +255,6 @@ int descriptor_of(const struct stat& st, const struct stat** opened) {
         }
     }
     return -1;
-}
-
-bool verifying_writes() {
-    return verify_writes;
 }
 
 }  // namespace posix
@@ -502,7 +493,7 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
         return {0, 0};
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
-    const bool verify = posix::verify_writes;
+    const bool verify = posix::verifying_writes();
     const off_t start = verify ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
     if (verify && start >= 0) {
         const uint8_t error = posix::check_unless_following(entry->fd, &entry->written, start);
@@ -570,7 +561,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     // The console and the devices have no date of their own: now.
     if (entry == nullptr || entry->device != Device::none) {
         if (function == 0) {
-            posix::now_stamp(time, date);
+            posix::dos_stamp(std::time(nullptr), time, date);
             posix::stamp_source = {};
         }
         return {0, 0};
@@ -604,14 +595,6 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
     posix::stamp_source = {true, st.st_mode};
     return {0, 0};
-}
-
-void set_verify(uint8_t on) {
-    posix::verify_writes = on != 0;
-}
-
-uint8_t get_verify() {
-    return posix::verify_writes ? 1 : 0;
 }
 
 }  // namespace host

@@ -175,24 +175,6 @@ int lookup_match(const std::string& dir, const std::string& spelled, const Curre
     return error;
 }
 
-bool all_dots(const std::string& s) {
-    return s.find_first_not_of('.') == std::string::npos;
-}
-
-// 'a.' is 'a'; names made only of dots are left alone.
-void drop_trailing_dots(std::string* s) {
-    if (all_dots(*s)) return;
-    size_t end = s->size();
-    while (end > 0 && (*s)[end - 1] == '.') --end;
-    s->resize(end);
-}
-
-std::string without_trailing_dots(const std::string& s) {
-    std::string out = s;
-    drop_trailing_dots(&out);
-    return out;
-}
-
 // The directory a name's components have reached, kept as one Linux path:
 // the drive's root, then each component behind a '/'.
 struct Walk {
@@ -220,16 +202,6 @@ struct Scratch {
     Resolved respelled;  // a kept resolve as a create takes it
 };
 Scratch scratch;
-
-// Where the password part of a new name begins: at the first ';' followed
-// only by what a typed password can hold. A ';' before a '.', a blank, '+' or
-// ',' belongs to a name that a search found, which keeps it whole.
-size_t password_start(const std::string& leaf) {
-    for (size_t at = leaf.find(';'); at != std::string::npos; at = leaf.find(';', at + 1)) {
-        if (leaf.find_first_of(".;+, ", at + 1) == std::string::npos) return at;
-    }
-    return leaf.size();
-}
 
 // Directory texts that did not reach a directory spelled exactly as they
 // are; a hint only, to spare a stat that would miss.
@@ -375,32 +347,6 @@ bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last
 }
 
 }  // namespace
-
-std::string folded(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) c = lower_letter(c);
-    return out;
-}
-
-const char* directory_path(const std::string& dir) {
-    return dir.empty() ? "/" : dir.c_str();
-}
-
-void join_into(std::string* out, const std::string& dir, std::string_view leaf) {
-    if (leaf.empty()) {
-        out->assign(directory_path(dir));
-        return;
-    }
-    out->assign(dir);
-    *out += '/';
-    *out += leaf;
-}
-
-std::string join(const std::string& dir, const std::string& leaf) {
-    std::string out;
-    join_into(&out, dir, leaf);
-    return out;
-}
 
 namespace {
 

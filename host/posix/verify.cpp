@@ -1,5 +1,6 @@
-// Verified writes: what a handle wrote is summed as it goes, then forced to
-// the device and read back from it, not from the page cache, and compared.
+// The verify setting and verified writes: what a handle wrote is summed as
+// it goes, then forced to the device and read back from it, not from the
+// page cache, and compared.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "posix/files.h"
+#include "sys/host.h"
 
 #if defined(__x86_64__)
 #include <nmmintrin.h>
@@ -117,4 +119,25 @@ uint8_t check_written(int fd, WrittenRange* range) {
     return sum == wanted.sum ? 0 : kFailOnCriticalError;
 }
 
+namespace {
+// The system's verify setting, which the program turns on for /v.
+bool verify_writes = false;
+}  // namespace
+
+bool verifying_writes() {
+    return verify_writes;
+}
+
 }  // namespace posix
+
+namespace host {
+
+void set_verify(uint8_t on) {
+    posix::verify_writes = on != 0;
+}
+
+uint8_t get_verify() {
+    return posix::verify_writes ? 1 : 0;
+}
+
+}  // namespace host
