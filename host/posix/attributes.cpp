@@ -166,8 +166,10 @@ bool record_seen(const Resolved& r, const struct stat& opened, uint8_t* recorded
     return true;
 }
 
-// The file this program made last, while it still has no record: setting
-// it plain again then needs no call.
+// The file this program's last create made new, while it still has no
+// record: setting it plain again then needs no call. A create that finds
+// the file there already forgets it, as by then another process may have
+// given that file, or one on its inode, a record.
 struct Plain {
     bool known = false;
     dev_t dev = 0;
@@ -177,8 +179,8 @@ Plain plain;
 
 }  // namespace
 
-void note_plain(const struct stat& st) {
-    plain = Plain{true, st.st_dev, st.st_ino};
+void note_create(const struct stat& st, bool made_new) {
+    plain = made_new ? Plain{true, st.st_dev, st.st_ino} : Plain{};
 }
 
 void write_dos_attributes(const std::string& path, uint8_t attributes) {

@@ -53,10 +53,12 @@ std::vector<std::string> spellings(const Listing& listing, const std::string& sp
 // (false when there is none).
 bool list_created(const std::string& dir, const std::string& leaf);
 bool list_removed(const std::string& dir, const std::string& leaf);
-// After the program's own change a cached listing is known to be whole: it
-// takes the directory's stat, given in *st; false when there is no listing
-// or no stat.
-bool restamp_listing(const std::string& dir, struct stat* st);
+// After the program's own change a cached listing that was in step with
+// the directory just before (`before`) is known to be whole: it takes the
+// directory's stat, given in *st. One that was not, or whose `before` is
+// unknown, is dropped, as another process's change may lie behind the new
+// stamp. False when no listing remains or there is no stat.
+bool restamp_listing(const std::string& dir, const struct stat* before, struct stat* st);
 
 // --- names.cpp -------------------------------------------------------------
 // What the program's name stands for on Linux.
@@ -71,6 +73,8 @@ struct Resolved {
     // The parent as the walk to it found it, when the name spelled its way there.
     bool parent_known = false;
     struct stat parent_st {};
+    // Which resolve took that stat: a kept answer's may be older than the call.
+    uint32_t parent_taken = 0;
 };
 // What a name is resolved for. The program lower-cases the names a search
 // finds, so a name that folds to the current match of a live search takes
@@ -110,7 +114,12 @@ void forget_resolved();
 // The walk moved on to another file, or the drives were read again: nothing
 // kept for the file before holds any longer.
 void walk_moved();
-// The program changed a directory; the cached listing follows.
+// The program is about to make or remove the name `r` in its directory:
+// how that directory stands now, from the stat the resolve just took or a
+// new one.
+void about_to_change(const Resolved& r);
+// The program changed a directory; the cached listing follows, if it was in
+// step with the directory just before.
 void note_created(const std::string& parent, const std::string& leaf);
 void note_removed(const std::string& parent, const std::string& leaf);
 
@@ -184,8 +193,9 @@ uint8_t attributes_of(const std::string& path, const std::string& leaf, const st
 void write_dos_attributes(const std::string& path, uint8_t attributes);
 // Removes the record; `st` is the file's, which may be known to have none.
 void clear_dos_attributes(const std::string& path, const struct stat& st);
-// The file `st` describes was just made and given no record.
-void note_plain(const struct stat& st);
+// A create opened the file `st` describes: made new, with no record, or
+// found there.
+void note_create(const struct stat& st, bool made_new);
 // Parses a user.DOSATTRIB value in either form; false when it cannot.
 bool parse_dos_attributes(const uint8_t* value, size_t length, uint8_t* attributes);
 

@@ -175,10 +175,6 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     return install(slot, std::move(entry));
 }
 
-bool is_regular_fd(int fd, struct stat* st) {
-    return ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
-}
-
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
@@ -276,10 +272,12 @@ Answer create(const char* name, uint16_t attributes) {
     if (r.error != 0) return posix::refuse(r.error);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    posix::about_to_change(r);
     bool created = false;
     struct stat st {};
     const int fd = posix::open_for_create(r, &created, &st);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
+    posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
@@ -296,7 +294,6 @@ Answer create(const char* name, uint16_t attributes) {
         posix::clear_dos_attributes(r.path, st);
     } else {
         posix::note_created(r.parent, r.leaf);
-        posix::note_plain(st);
     }
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
@@ -344,7 +341,7 @@ Answer open(const char* name, uint8_t mode) {
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
     // Kept only when regular, which O_NONBLOCK leaves as it is.
     struct stat opened {};
-    if (!posix::is_regular_fd(fd, &opened)) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         return posix::refuse(kAccessDenied);
     }
@@ -548,6 +545,7 @@ Answer remove(const char* name) {
         ::close(fd);
         if (in_use) return posix::refuse(kSharingViolation);
     }
+    posix::about_to_change(r);
     if (::unlink(r.path.c_str()) != 0) return posix::refuse(posix::dos_error(errno));
     posix::note_removed(r.parent, r.leaf);
     return {0, 0};

@@ -154,6 +154,12 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether the directory stands as the listing last saw it.
+bool same_stamp(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && same_time(l.mtime, st.st_mtim) &&
+           same_time(l.ctime, st.st_ctim);
+}
+
 void take_stamp(Listing& listing, const struct stat& st) {
     listing.dev = st.st_dev;
     listing.ino = st.st_ino;
@@ -168,11 +174,7 @@ const Listing* listing_of(const std::string& dir) {
     if (::stat(directory_path(dir), &st) != 0) return nullptr;
     auto found = listings.find(dir);
     if (found != listings.end()) {
-        const Listing& l = found->second;
-        if (l.settled && l.dev == st.st_dev && l.ino == st.st_ino &&
-            same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim)) {
-            return &l;
-        }
+        if (found->second.settled && same_stamp(found->second, st)) return &found->second;
     }
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return nullptr;
@@ -197,10 +199,7 @@ const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st
     const auto found = listings.find(dir);
     if (found == listings.end()) return nullptr;
     const Listing& l = found->second;
-    const bool unchanged = l.settled && l.dev == dir_st->st_dev && l.ino == dir_st->st_ino &&
-                           same_time(l.mtime, dir_st->st_mtim) &&
-                           same_time(l.ctime, dir_st->st_ctim);
-    return unchanged ? &l : nullptr;
+    return l.settled && same_stamp(l, *dir_st) ? &l : nullptr;
 }
 
 bool listing_holds(const Listing& listing, std::string_view name) {
@@ -216,10 +215,14 @@ std::vector<std::string> spellings(const Listing& listing, const std::string& sp
     return out;
 }
 
-bool restamp_listing(const std::string& dir, struct stat* st) {
+bool restamp_listing(const std::string& dir, const struct stat* before, struct stat* st) {
     const auto found = listings.find(dir);
     if (found == listings.end()) return false;
     Listing& listing = found->second;
+    if (before == nullptr || !same_stamp(listing, *before)) {
+        listings.erase(found);
+        return false;
+    }
     listing.settled = true;
     if (::stat(directory_path(dir), st) != 0) return false;
     take_stamp(listing, *st);

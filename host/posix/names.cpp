@@ -28,10 +28,13 @@ struct Reached {
     size_t root = 0;
     bool known = false;  // reached through a component, whose stat `st` is
     struct stat st {};
+    uint32_t taken = 0;  // the resolve that took `st`
 };
 constexpr size_t kReached = 4;
 Reached reached[kReached];
 size_t next_reached = 0;
+// The resolves made, counted so that a parent's stat tells which took it.
+uint32_t resolves = 0;
 
 // The file a writer has just closed, as its handle knew it, while nothing
 // else has been called since.
@@ -63,11 +66,22 @@ int stat_in(const std::string& dir, std::string_view leaf, struct stat* st) {
     return stat_of(probe, st);
 }
 
-// After the program's own change the listing is known to be whole, and the
-// directories reached through it take its new stat.
-void restamp(const std::string& dir) {
+// The directory the program is about to change, as it stood just before.
+struct BeforeChange {
+    bool known = false;
+    std::string dir;
     struct stat st {};
-    if (!restamp_listing(dir, &st)) return;
+};
+BeforeChange before_change;
+
+// After the program's own change the listing is known to be whole, if it
+// was in step with the directory just before, and the directories reached
+// through it take its new stat.
+void restamp(const std::string& dir) {
+    const bool known = before_change.known && before_change.dir == dir;
+    before_change.known = false;
+    struct stat st {};
+    if (!restamp_listing(dir, known ? &before_change.st : nullptr, &st)) return;
     for (Reached& entry : reached) {
         if (!entry.text.empty() && entry.known && entry.dir == dir) entry.st = st;
     }
@@ -267,6 +281,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
             walk->root = entry.root;
             r.parent_known = entry.known;
             r.parent_st = entry.st;
+            r.parent_taken = entry.taken;
             last->assign(text, cut + 1, std::string::npos);
             return;
         }
@@ -286,6 +301,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         if (::stat(walk->dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             r.parent_known = true;
             r.parent_st = st;
+            r.parent_taken = resolves;
             start = cut + 1;
         } else {
             walk->dir.resize(walked);
@@ -304,6 +320,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
                 entry.root = walk->root;
                 entry.known = r.parent_known;
                 entry.st = r.parent_st;
+                entry.taken = r.parent_taken;
                 next_reached = (next_reached + 1) % kReached;
             }
             return;
@@ -331,6 +348,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         walk->dir += actual;
         r.parent_known = true;
         r.parent_st = st;
+        r.parent_taken = resolves;
     }
 }
 
@@ -465,6 +483,7 @@ size_t next_memo = 0;
 }  // namespace
 
 const Resolved& resolve(const char* name, Intent intent) {
+    ++resolves;
     Resolved& answer = scratch.answer;
     if (intent == Intent::search) {
         resolve_afresh(name, false, nullptr, &answer);
@@ -549,6 +568,16 @@ Resolved resolve_pattern(const char* name) {
     r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;
+}
+
+void about_to_change(const Resolved& r) {
+    before_change.dir = r.parent;
+    if (r.parent_known && r.parent_taken == resolves) {
+        before_change.st = r.parent_st;
+        before_change.known = true;
+    } else {
+        before_change.known = ::stat(directory_path(r.parent), &before_change.st) == 0;
+    }
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {

@@ -327,4 +327,22 @@ TEST_F(PosixHost, ANewFileMadePlainLosesARecordGivenSince) {
     }
 }
 
+// A file the program made plain once and another process hid since is made
+// plain again when the program writes it anew: what the program knew of the
+// file it made no longer holds once it finds the file there.
+TEST_F(PosixHost, AFileMadeAgainLosesARecordAnotherGaveIt) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    const auto copy_plain = [&] {
+        const host::Answer a = host::create("again", 0);
+        ASSERT_EQ(a.error, 0);
+        EXPECT_EQ(host::close(a.value).error, 0);
+        ASSERT_EQ(host::attributes("again", 0x20, 1).error, 0);
+    };
+    copy_plain();
+    ASSERT_EQ(::setxattr(path("again").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    copy_plain();
+    EXPECT_EQ(host::attributes("again", 0, 0).value, 0x20);
+    EXPECT_LT(::getxattr(path("again").c_str(), "user.DOSATTRIB", nullptr, 0), 0);
+}
+
 }  // namespace

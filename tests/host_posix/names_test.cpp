@@ -268,6 +268,30 @@ TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
     EXPECT_EQ(host::attributes("own.txt", 0, 0).error, kFileNotFound);
 }
 
+// Another process's change to a directory is not hidden behind the stamp the
+// listing takes after the program's own change there, even when the walk had
+// reached the directory before that change came.
+TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
+    write_file("one.txt", "1");
+    write_file("two.txt", "2");
+    write_file("sub/a.txt", "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
+    // Reads and trusts the listing of sub.
+    EXPECT_EQ(host::attributes("sub/none.txt", 0, 0).error, kFileNotFound);
+    write_file("sub/Foo.txt", "other");
+    const host::Answer made = host::create("sub/bar.txt", 0);
+    ASSERT_EQ(made.error, 0);
+    (void)host::close(made.value);
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(host::attributes("sub/Foo.txt", 0, 0).error, 0);
+    EXPECT_EQ(host::attributes("sub/foo.txt", 0, 0).error, 0);
+    while (host::find_next(&area).error == 0) {
+    }
+}
+
 TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
     write_file("a.txt", "a");
     write_file("b.txt", "b");
