@@ -24,8 +24,9 @@ constexpr uint16_t EXIT_FAILED = 2;
 [[noreturn]] void finish() {
     sys_exit(failure_noted() && sys_get_status_setting() != 0 ? EXIT_FAILED : 0);
 }
-}  // namespace
 
+// Each subsystem's reset: the program's data as loading leaves it, which a
+// host that runs the program more than once in one process relies on.
 void reset_program() {
     reset_settings();
     reset_paths();
@@ -33,6 +34,9 @@ void reset_program() {
     reset_break();
     reset_failures();
 }
+
+void initialise_program();
+}  // namespace
 
 void copy_main(char* tail) {
     command_loop(tail, copy_command);
@@ -71,6 +75,7 @@ void command_loop(char* tail, void (*command)(char* line)) {
     }
 }
 
+namespace {
 void initialise_program() {
     if (sys_get_host_release() < LOWEST_RELEASE) {
         console_printf("Incorrect version of DOS\r\n");
@@ -81,3 +86,4 @@ void initialise_program() {
     current_drive = sys_get_drive();
     sys_set_break_checking(1);
 }
+}  // namespace

@@ -14,11 +14,9 @@ extern uint8_t line_buffer[LINE_BUFFER_SIZE];
 // the prompt. A host that runs one piece of the program as a command (the
 // simulated machine) starts it through this.
 [[noreturn]] void command_loop(char* tail, void (*command)(char* line));
-// Each subsystem's reset: the program's data as loading leaves it, which a
-// host that runs the program more than once in one process relies on.
-void reset_program();
-void initialise_program();
-// What the command loop does before it records its resume point: the reset,
-// the line buffer's capacity and initialisation. Unit tests that call
-// routines directly enter the program through it.
+// What the command loop does before it records its resume point: every
+// subsystem's reset (the program's data as loading leaves it, which a host
+// running the program more than once in one process relies on), the line
+// buffer's capacity and initialisation. The simulated machine's
+// `enter_program`, for tests that call routines directly, enters through it.
 void prepare_program();
