@@ -144,8 +144,8 @@ inline constexpr struct LowerLetters {
 inline char lower_letter(char c) {
     return kLowerLetters.of[static_cast<unsigned char>(c)];
 }
-// Whether a name is made only of dots.
-bool all_dots(const std::string& s);
+// Whether two spellings are alike but for case.
+bool alike_but_case(std::string_view a, std::string_view b);
 // 'a.' is 'a'; names made only of dots are left alone.
 void drop_trailing_dots(std::string* s);
 std::string without_trailing_dots(const std::string& s);

@@ -53,15 +53,6 @@ size_t fold_hash(std::string_view s) {
     return h;
 }
 
-// Whether two spellings are alike but for case.
-bool alike(const char* name, std::string_view spelled) {
-    size_t i = 0;
-    for (; name[i] != '\0'; ++i) {
-        if (i == spelled.size() || lower_letter(name[i]) != lower_letter(spelled[i])) return false;
-    }
-    return i == spelled.size();
-}
-
 uint8_t tag_of(size_t hash) {
     return static_cast<uint8_t>(hash >> (8 * (sizeof hash - 1)));
 }
@@ -80,7 +71,7 @@ void each_spelling(Listing& l, std::string_view spelled, size_t hash, Visit visi
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const uint32_t slot = l.slots[at];
         if (slot == 0) return;
-        if (slot != kGone && l.tags[at] == tag && alike(name_at(l, slot), spelled))
+        if (slot != kGone && l.tags[at] == tag && alike_but_case(name_at(l, slot), spelled))
             visit(l.slots[at]);
     }
 }

@@ -6,6 +6,21 @@
 #include "posix/files.h"
 
 namespace posix {
+namespace {
+
+bool all_dots(const std::string& s) {
+    return s.find_first_not_of('.') == std::string::npos;
+}
+
+}  // namespace
+
+bool alike_but_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower_letter(a[i]) != lower_letter(b[i])) return false;
+    }
+    return true;
+}
 
 std::string folded(const std::string& name) {
     std::string out = name;
@@ -31,10 +46,6 @@ std::string join(const std::string& dir, const std::string& leaf) {
     std::string out;
     join_into(&out, dir, leaf);
     return out;
-}
-
-bool all_dots(const std::string& s) {
-    return s.find_first_not_of('.') == std::string::npos;
 }
 
 void drop_trailing_dots(std::string* s) {

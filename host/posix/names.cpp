@@ -150,13 +150,6 @@ struct Lender {
         }
         return lent;
     }
-    static bool alike_but_case(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (lower_letter(a[i]) != lower_letter(b[i])) return false;
-        }
-        return true;
-    }
 };
 
 // Finds a name that folds to a search's current match in a directory: the

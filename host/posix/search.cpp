@@ -237,11 +237,8 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
         if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
         if (newest != nullptr && search.generation < newest->generation) continue;
         const Match& m = search.snapshot.matches[search.next - 1];
-        if (m.name_size != spelled.size()) continue;
-        const char* name = search.snapshot.names.data() + m.name_at;
-        size_t i = 0;
-        while (i < spelled.size() && lower_letter(name[i]) == lower_letter(spelled[i])) ++i;
-        if (i == spelled.size()) newest = &search;
+        const std::string_view name(search.snapshot.names.data() + m.name_at, m.name_size);
+        if (alike_but_case(name, spelled)) newest = &search;
     }
     if (newest == nullptr) return false;
     match->dir = &newest->parent;
