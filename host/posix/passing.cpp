@@ -246,10 +246,9 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     const int out = posix::file_descriptor(to, true);
     // Verified writes are summed as they are written, which the kernel's
     // move would not let the host do; devices need the program's buffer.
-    const bool verifying = posix::verifying_writes();
-    posix::WrittenRange* const range = verifying ? posix::written_range(to) : nullptr;
-    if (in >= 0 && out >= 0 && size > 0 && verifying == (range != nullptr)) {
-        const posix::Moved moved = stop == NO_STOP_BYTE && !verifying
+    posix::WrittenRange* const range = posix::written_range(to);
+    if (in >= 0 && out >= 0 && size > 0) {
+        const posix::Moved moved = stop == NO_STOP_BYTE && range == nullptr
                                        ? posix::move_binary(from, in, out, size)
                                        : posix::move_buffered(from, in, out, size, stop, range);
         if (moved.error != 0) return {{0, 0}, {0, moved.error}, true};
