@@ -148,14 +148,15 @@ class LoseNothing(CopyTestCase):
         source = BIG + BIG[:72000]
         self.write("one/src", source)
         for mode in ("-b", "-a"):
-            self.check([mode, "src", "dst"], DISK_FULL + counted(0), cwd=mount)
-            self.write("one/z", b"zz")
-            self.check([mode, "z+src"], echoed("Z") + echoed("SRC") + DISK_FULL + counted(0),
-                       changed=["one/z"], cwd=mount)
-            appended = self.read("one/z")
-            self.assertEqual(appended[:2], b"zz")
-            self.assertEqual(appended[2:], source[:len(appended) - 2])
-            self.assertGreater(len(appended), 100000)
+            with self.subTest(mode=mode):
+                self.check([mode, "src", "dst"], DISK_FULL + counted(0), cwd=mount)
+                self.write("one/z", b"zz")
+                self.check([mode, "z+src"], echoed("Z") + echoed("SRC") + DISK_FULL + counted(0),
+                           changed=["one/z"], cwd=mount)
+                appended = self.read("one/z")
+                self.assertEqual(appended[:2], b"zz")
+                self.assertEqual(appended[2:], source[:len(appended) - 2])
+                self.assertGreater(len(appended), 100000)
         # Room for it all: every byte arrives.
         os.remove(self.path("one/z"))
         self.write("one/src", BIG + BIG[:3000])

@@ -74,8 +74,16 @@ class LargeFiles(CopyTestCase):
                 f.seek(at)
                 f.write(b"%012d" % at)
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        # Where the filesystem shares the data of a copy (reflinks), the
+        # kernel's copy of a whole gigabyte is over at once: no break can
+        # come inside it.
+        self.write("probe", b"p")
+        shares = subprocess.run(["cp", "--reflink=always", "probe", "probe.copy"], cwd=self.dir,
+                                stderr=subprocess.DEVNULL).returncode == 0
         for mode in ("-b", "-a"):
             with self.subTest(mode=mode):
+                if mode == "-b" and shares:
+                    self.skipTest("this filesystem shares the data of a copy")
                 out = self.path("out")
                 if os.path.exists(out):
                     os.unlink(out)
