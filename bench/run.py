@@ -15,6 +15,7 @@ import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,28 +25,13 @@ results = []
 
 
 def spawn(argv, cwd, shell=False):
-    """Runs a command; returns (seconds, peak resident KiB).
-
-    posix_spawn starts the child without a copy of this interpreter's memory,
-    which a forked child would count in its peak."""
-    if shell:
-        argv = ["/bin/sh", "-c", argv]
-    program = argv[0] if os.path.isabs(argv[0]) else shutil.which(argv[0])
-    null = os.open(os.devnull, os.O_WRONLY)
-    here = os.getcwd()
-    os.chdir(cwd)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(program, argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    finally:
-        os.chdir(here)
-        os.close(null)
-    code = os.waitstatus_to_exitcode(status)
+    """Runs a command with its output thrown away; returns its seconds."""
+    start = time.perf_counter()
+    code = subprocess.run(argv, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL).returncode
+    elapsed = time.perf_counter() - start
     if code != 0:
-        raise SystemExit("%s exited %d" % (" ".join(argv), code))
-    return elapsed, usage.ru_maxrss
+        raise SystemExit("%s exited %d" % (argv if shell else " ".join(argv), code))
+    return elapsed
 
 
 def peak_kib(argv, cwd):
@@ -139,8 +125,8 @@ def small_files(binary, work, count, rounds):
     names = relative_names(src, work)
     mine, peer = interleaved(
         rounds,
-        lambda: spawn([binary, rel(src) + "/*.*", rel(dst)], work)[0],
-        lambda: spawn(["cp", "-p", *names, rel(dst)], work)[0],
+        lambda: spawn([binary, rel(src) + "/*.*", rel(dst)], work),
+        lambda: spawn(["cp", "-p", *names, rel(dst)], work),
         reset=lambda: fresh_dir(dst),
     )
     expect_files(dst, count)
@@ -169,11 +155,11 @@ def small_dirs(binary, work, dirs, each, rounds):
 
     def mine():
         return sum(
-            spawn([binary, "tree/d%d/*.*" % d, "outs/o%d" % d], work)[0]
+            spawn([binary, "tree/d%d/*.*" % d, "outs/o%d" % d], work)
             for d in range(dirs))
 
     def peer():
-        return sum(spawn(["cp", "-p", *lists[d], "outs/o%d" % d], work)[0] for d in range(dirs))
+        return sum(spawn(["cp", "-p", *lists[d], "outs/o%d" % d], work) for d in range(dirs))
 
     result = interleaved(rounds, mine, peer, reset)
     expect_files(os.path.join(out, "o0"), each)
@@ -203,8 +189,8 @@ def bench_big(binary, work, args):
         out = os.path.join(work, "big.out")
         mine, peer = interleaved(
             args.rounds,
-            lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
-            lambda: spawn(["cp", src, out], work)[0],
+            lambda: spawn([binary, "-b", rel(src), rel(out)], work),
+            lambda: spawn(["cp", src, out], work),
             reset=lambda: remove_and_settle(out),
         )
         expect_size(out, mib * MIB)
@@ -218,8 +204,8 @@ def bench_big(binary, work, args):
     out = os.path.join(work, "joined")
     mine, peer = interleaved(
         args.rounds,
-        lambda: spawn([binary, "-b", "a+b+c", rel(out)], work)[0],
-        lambda: spawn("cat a b c > %s" % out, work, shell=True)[0],
+        lambda: spawn([binary, "-b", "a+b+c", rel(out)], work),
+        lambda: spawn("cat a b c > %s" % out, work, shell=True),
         reset=lambda: remove_and_settle(out),
     )
     expect_size(out, 3 * args.part_mib * MIB)
@@ -234,8 +220,8 @@ def bench_ascii(binary, work, args):
     out = os.path.join(work, "text.out")
     mine, peer = interleaved(
         args.rounds,
-        lambda: spawn([binary, "-a", rel(src), rel(out)], work)[0],
-        lambda: spawn([binary, "-b", rel(src), rel(out)], work)[0],
+        lambda: spawn([binary, "-a", rel(src), rel(out)], work),
+        lambda: spawn([binary, "-b", rel(src), rel(out)], work),
         reset=lambda: remove_and_settle(out),
     )
     expect_size(out, args.big_mib * MIB)
@@ -259,16 +245,16 @@ def bench_verify(binary, work, args):
     out = os.path.join(work, "v.out")
 
     def peer():
-        t = spawn(["cp", src, out], work)[0]
-        t += spawn(["sync"], work)[0]
+        t = spawn(["cp", src, out], work)
+        t += spawn(["sync"], work)
         start = time.perf_counter()
         drop_from_cache(out)
         t += time.perf_counter() - start
-        return t + spawn(["cmp", src, out], work)[0]
+        return t + spawn(["cmp", src, out], work)
 
     mine, peer_time = interleaved(
         args.rounds,
-        lambda: spawn([binary, "-b", "-v", rel(src), rel(out)], work)[0],
+        lambda: spawn([binary, "-b", "-v", rel(src), rel(out)], work),
         peer,
         reset=lambda: remove_and_settle(out),
     )
@@ -286,7 +272,7 @@ def bench_startup(binary, work, args):
     runs = args.startup_runs
 
     def many(argv):
-        return lambda: sum(spawn(argv, work)[0] for _ in range(runs))
+        return lambda: sum(spawn(argv, work) for _ in range(runs))
 
     mine, peer = interleaved(args.rounds, many([binary, rel(src), rel(out)]), many(["cp", src, out]))
     report("start-up: copy a b x%d vs cp" % runs, mine / peer, 1.0,
