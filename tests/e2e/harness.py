@@ -14,6 +14,12 @@ BINARY = os.environ.get("COPY_BINARY") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "default", "copy")
 
 
+def clean_env():
+    """This environment without the program's own settings, which a
+    developer's shell may hold."""
+    return {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+
+
 def counted(files):
     """The count line that ends every command past its analysis."""
     return b"%8d File(s) copied\r\r\n" % files
@@ -79,10 +85,7 @@ class CopyTestCase(unittest.TestCase):
 
     def run_copy(self, *args, stdin=b"", env=None, cwd=None, timeout=30):
         """Runs copy with these arguments; stdin is bytes fed through a pipe."""
-        full_env = dict(os.environ)
-        for key in list(full_env):
-            if key.startswith("VELTRIX_"):
-                del full_env[key]
+        full_env = clean_env()
         if env:
             full_env.update(env)
         proc = subprocess.run([BINARY, *args], input=stdin, stdout=subprocess.PIPE,
@@ -104,7 +107,7 @@ class CopyTestCase(unittest.TestCase):
         fifo = self.path("printer")
         os.mkfifo(fifo)
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         env["VELTRIX_PRN"] = fifo
         first = subprocess.Popen([BINARY, *args, "prn"], cwd=self.dir, env=env,
                                  stdout=subprocess.PIPE)

@@ -12,7 +12,7 @@ import subprocess
 import termios
 import time
 
-from harness import BINARY
+from harness import BINARY, clean_env
 
 
 class PtySession:
@@ -22,7 +22,7 @@ class PtySession:
         attrs[1] &= ~termios.ONLCR
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         self.termios_before = termios.tcgetattr(self.slave)
-        full_env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        full_env = clean_env()
         full_env.update(env or {})
         self.proc = subprocess.Popen(
             [BINARY, *args], stdin=self.slave, stdout=self.slave, stderr=self.slave,

@@ -7,7 +7,7 @@ import select
 import subprocess
 import time
 
-from harness import BINARY, CopyTestCase, counted, echoed
+from harness import BINARY, CopyTestCase, clean_env, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -201,7 +201,7 @@ class AppendedDestination(CopyTestCase):
     other instances hold it."""
 
     def start(self, *args):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         proc = subprocess.Popen([BINARY, *args], cwd=self.dir, env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE)
         self.addCleanup(proc.kill)

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import time
 
-from harness import BINARY, CopyTestCase, Result, counted, echoed
+from harness import BINARY, CopyTestCase, Result, clean_env, counted, echoed
 
 CHUNK = 59904  # one buffer-full of the copy command
 
@@ -73,7 +73,7 @@ class LargeFiles(CopyTestCase):
             for at in range(0, size, 1 << 20):
                 f.seek(at)
                 f.write(b"%012d" % at)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         # Where the filesystem shares the data of a copy (reflinks), the
         # kernel's copy of a whole gigabyte is over at once: no break can
         # come inside it.

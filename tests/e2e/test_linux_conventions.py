@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, counted
+from harness import BINARY, CopyTestCase, clean_env, counted
 from pty_session import PtySession
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -143,7 +143,7 @@ class Progress(CopyTestCase):
 
     def test_none_when_standard_error_is_no_terminal(self):
         env, _, _ = self.slow_printer()
-        full = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        full = clean_env()
         full.update(env)
         proc = subprocess.run([BINARY, "-b", "big.dat", "prn"], cwd=self.dir, env=full,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)

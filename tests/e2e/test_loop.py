@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase
+from harness import BINARY, CopyTestCase, clean_env
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -68,7 +68,7 @@ class Loop(CopyTestCase):
             for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
                 signal.signal(sig, signal.SIG_IGN)
 
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 cwd=self.dir, env=env, preexec_fn=ignore)
         self.addCleanup(proc.stdout.close)
@@ -81,7 +81,7 @@ class Loop(CopyTestCase):
 
     def test_a_closed_output_pipe_is_not_a_crash(self):
         # The reader is gone before the program writes its prompt and messages.
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase
+from harness import BINARY, CopyTestCase, clean_env
 from pty_session import PtySession
 
 PROMPT = b"Copy:- "
@@ -103,7 +103,7 @@ class BreakKey(TerminalTestCase):
                 self.assertScreen(s, PROMPT, -sig)
 
     def test_sigint_ends_a_read_from_a_pipe(self):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
+        env = clean_env()
         proc = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 cwd=self.dir, env=env)
         self.addCleanup(proc.stdin.close)
