@@ -45,10 +45,11 @@ struct Handle {
     uint16_t date = 0;
     // Made by create (or the reopening of it), whose permissions are settled
     // at its last close: the source's when its date was carried over (a
-    // whole copy), else those of any new file. Until then a new file is its
-    // owner's alone.
+    // whole copy), else those of any new file. Until then a new file is made
+    // with `made_mode` (less the umask), never wider than it ends.
     bool created = false;
     bool made_new = false;
+    mode_t made_mode = 0;
     bool carries_mode = false;
     mode_t carried_mode = 0;
     // A read handle's file as it stood when opened, so that the date a copy
@@ -63,10 +64,12 @@ struct Handle {
 };
 
 // The permissions of the file whose date was read last: the source, whose
-// date a whole copy then gives its destination.
+// date a whole copy then gives its destination. `opened_last` while no file
+// has been opened since.
 struct StampSource {
     bool known = false;
     mode_t mode = 0;
+    bool opened_last = false;
 };
 StampSource stamp_source;
 
@@ -75,6 +78,7 @@ StampSource stamp_source;
 struct Unsettled {
     std::string path;
     bool made_new = false;
+    mode_t made_mode = 0;
 };
 Unsettled unsettled;
 
@@ -82,7 +86,7 @@ Unsettled unsettled;
 // set-id and sticky bits, which a copy has no business handing on.
 constexpr mode_t kCopiedBits = 0777;
 constexpr mode_t kNewFileBits = 0666;
-constexpr mode_t kWhileWritten = 0600;
+constexpr mode_t kOwnerOnly = 0600;
 
 Handle handles[kMaxHandles];
 
@@ -132,7 +136,7 @@ bool settle_permissions(const Handle& entry, mode_t* mode) {
     if (!entry.carries_mode && !entry.made_new) return true;
     const mode_t wanted =
         (entry.carries_mode ? entry.carried_mode & kCopiedBits : kNewFileBits) & ~process_umask();
-    if (entry.made_new && wanted == (kWhileWritten & ~process_umask())) return true;
+    if (entry.made_new && wanted == entry.made_mode) return true;
     if (::fchmod(entry.fd, wanted) != 0) return false;
     *mode = (*mode & ~ALLPERMS) | wanted;
     return true;
@@ -175,15 +179,25 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     return install(slot, std::move(entry));
 }
 
+// The permissions a new file is made with: those of the source just opened,
+// whose date a whole copy carries over, and which a joined file's 0666 less
+// the umask holds too, so that the file is never wider while it is written
+// than when it is done, and its last close seldom has to change them; else
+// its owner's alone until then. The owner may always write: it is theirs.
+mode_t making_mode() {
+    if (!stamp_source.known || !stamp_source.opened_last) return kOwnerOnly;
+    return (stamp_source.mode & kCopiedBits) | kOwnerOnly;
+}
+
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
 // yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, bool* created, struct stat* st) {
+int open_for_create(const Resolved& r, mode_t making, bool* created, struct stat* st) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (!r.exists) {
-        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, kWhileWritten);
+        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making);
         if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
         *created = fd >= 0;
     }
@@ -275,7 +289,8 @@ Answer create(const char* name, uint16_t attributes) {
     posix::about_to_change(r);
     bool created = false;
     struct stat st {};
-    const int fd = posix::open_for_create(r, &created, &st);
+    const mode_t making = posix::making_mode();
+    const int fd = posix::open_for_create(r, making, &created, &st);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
     posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
@@ -305,13 +320,16 @@ Answer create(const char* name, uint16_t attributes) {
     entry.opened = st;
     entry.created = true;
     entry.made_new = created;
+    entry.made_mode = making & ~posix::process_umask();
     posix::unsettled.path.assign(r.path);
     posix::unsettled.made_new = created;
+    posix::unsettled.made_mode = entry.made_mode;
     return posix::install(slot, std::move(entry), r.path);
 }
 
 Answer open(const char* name, uint8_t mode) {
     posix::drop_closed();
+    posix::stamp_source.opened_last = false;
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
@@ -359,6 +377,7 @@ Answer open(const char* name, uint8_t mode) {
     if (writes && r.path == posix::unsettled.path) {
         entry.created = true;
         entry.made_new = posix::unsettled.made_new;
+        entry.made_mode = posix::unsettled.made_mode;
     }
     return posix::install(slot, std::move(entry), r.path);
 }
@@ -591,7 +610,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     }
     entry->opened_known = false;
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
-    posix::stamp_source = {true, st.st_mode};
+    posix::stamp_source = {true, st.st_mode, true};
     return {0, 0};
 }
 

@@ -296,6 +296,84 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
     }
 }
 
+// A new file is made with the permissions it will end with when its data
+// come from the source just opened, and is never wider while written than
+// when done; else it is its owner's alone until its close.
+TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const auto mode_of = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path(name).c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    write_file("shared", "s");
+    ::chmod(path("shared").c_str(), 0640);
+    write_file("private", "p");
+    ::chmod(path("private").c_str(), 0600);
+    struct Case {
+        const char* name;
+        const char* dated;   // the source whose date is read before the create
+        const char* joined;  // a source opened after it, or none
+        bool carries;        // the date, and so the permissions, carried over
+        mode_t while_written;
+        mode_t done;
+    } cases[] = {
+        {"whole", "shared", nullptr, true, 0640, 0640},
+        {"joined", "shared", "private", false, 0640, 0666},
+        {"made private", "private", "shared", false, 0600, 0666},
+        {"undated", nullptr, nullptr, false, 0600, 0666},
+        {"opened since", "shared", "private", true, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t time = 0;
+        uint16_t date = 0;
+        if (c.dated != nullptr) {
+            const uint16_t source = open_ok(c.dated, kOpenReadDenyWrite);
+            ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
+            (void)host::close(source);
+        }
+        if (c.joined != nullptr && c.carries) {
+            // The date of the one opened last is the one carried.
+            const uint16_t source = open_ok(c.joined, kOpenReadDenyWrite);
+            ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
+            (void)host::close(source);
+        }
+        const host::Answer a = host::create(c.name, 0);
+        ASSERT_EQ(a.error, 0);
+        EXPECT_EQ(mode_of(c.name), c.while_written & ~mask);
+        if (c.joined != nullptr && !c.carries) {
+            const uint16_t source = open_ok(c.joined, kOpenReadDenyWrite);
+            (void)host::close(source);
+        }
+        if (c.carries) {
+            ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
+        }
+        EXPECT_EQ(host::write(a.value, "x", 1).value, 1);
+        ASSERT_EQ(host::close(a.value).error, 0);
+        EXPECT_EQ(mode_of(c.name), c.done & ~mask);
+    }
+    // Made as it ends, a whole copy's file needs no change at its close.
+    if (calls_can_be_refused()) {
+        EXPECT_EXIT(
+            {
+                if (!refuse_calls(__NR_fchmod, __NR_fchmodat)) std::_Exit(2);
+                uint16_t time = 0;
+                uint16_t date = 0;
+                const uint16_t source = open_ok("shared", kOpenReadDenyWrite);
+                if (host::file_time(0, source, &time, &date).error != 0) std::_Exit(3);
+                (void)host::close(source);
+                const host::Answer a = host::create("unchanged", 0);
+                if (a.error != 0 || host::file_time(1, a.value, &time, &date).error != 0)
+                    std::_Exit(4);
+                std::_Exit(host::close(a.value).error);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(mode_of("unchanged"), 0640 & ~mask);
+    }
+}
+
 TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {
     write_file("ro.txt", "keep");
     ::chmod(path("ro.txt").c_str(), 0444);
