@@ -1,6 +1,7 @@
 // The Linux console: standard input through one buffer shared by the line
 // input (0Ah), the key input (08h) and the device con, with line editing on a
-// terminal; standard output for everything the program shows.
+// terminal; standard output for everything the program shows, held back in
+// blocks when it is a file or a pipe.
 #include "posix/console.h"
 
 #include <poll.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "posix/files.h"
 #include "posix/keys.h"
@@ -80,7 +82,59 @@ size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
     return done;
 }
 
+// What the program shows, while standard output is not a terminal: a file or
+// pipe takes it in blocks, as from any Linux program, not in a write for
+// each name copied. A block is no larger than a pipe takes whole, and goes
+// out when full, before the console is read or con written, before a file's
+// bytes pass in bulk, and at the end.
+constexpr size_t kHeldSize = 4096;
+uint8_t held[kHeldSize];
+// Written before the bytes it counts are there, so that a signal handler
+// writing them out never meets a block half copied.
+volatile size_t held_count;
+
+bool output_held() {
+    static const bool held_back = !isatty(STDOUT_FILENO);
+    return held_back;
+}
+
+// Whether standard output takes a block now without waiting.
+bool takes_without_waiting() {
+    struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
+}
+
+void hold(const uint8_t* bytes, size_t count) {
+    // Once the break is noted the program is ending and shows nothing more.
+    if (break_noted()) return;
+    if (held_count + count > kHeldSize) flush_console();
+    if (count >= kHeldSize) {
+        write_all(STDOUT_FILENO, bytes, count, false);
+        return;
+    }
+    const size_t start = held_count;
+    std::memcpy(held + start, bytes, count);
+    held_count = start + count;
+}
+
 }  // namespace
+
+void flush_console() {
+    const size_t count = held_count;
+    if (count == 0) return;
+    held_count = 0;
+    // After the break, what was shown before it goes out only if it can
+    // without waiting: the program is ending.
+    if (break_noted() && !takes_without_waiting()) return;
+    write_all(STDOUT_FILENO, held, count, true);
+}
+
+void flush_console_now() {
+    const size_t count = held_count;
+    if (count == 0 || !takes_without_waiting()) return;
+    held_count = 0;
+    (void)::write(STDOUT_FILENO, held, count);
+}
 
 int echo_fd() {
     // The terminal being read: standard output when it is that terminal (the
@@ -138,6 +192,7 @@ namespace {
 // 0Ah: the DOS line buffer, capacity in byte 0, count in byte 1, the
 // characters from byte 2 and then CR.
 void line_input(uint8_t* buffer) {
+    flush_console();
     const uint8_t capacity = buffer[0];
     if (capacity == 0) return;
     const uint16_t limit = static_cast<uint16_t>(capacity - 1);
@@ -173,6 +228,7 @@ void line_input(uint8_t* buffer) {
 // 08h: one key without echo; an extended key is 0 and then its code; the end
 // of input answers Enter.
 uint8_t key_input() {
+    flush_console();
     if (pending_key_code != 0) {
         const uint8_t code = pending_key_code;
         pending_key_code = 0;
@@ -218,6 +274,7 @@ void console_input_closed() {
 }
 
 int32_t console_read(void* buffer, uint16_t count) {
+    flush_console();
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (count == 0) return 0;
     if (!input_is_terminal()) {
@@ -257,12 +314,18 @@ int32_t console_read(void* buffer, uint16_t count) {
 
 uint16_t console_write(const void* buffer, uint16_t count) {
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (output_held()) {
+        hold(bytes, count);
+        return count;
+    }
     write_all(STDOUT_FILENO, bytes, count, false);
     if (echo_fd() == STDOUT_FILENO) track_column(bytes, count);
     return count;
 }
 
 int32_t console_device_write(const void* buffer, uint16_t count) {
+    // Copied data must reach the output for the copy to count: not held.
+    flush_console();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     const size_t done = write_all(STDOUT_FILENO, bytes, count, false);
     const int error = errno;

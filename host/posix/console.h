@@ -20,8 +20,14 @@ int32_t console_read(void* buffer, uint16_t count);
 void console_input_closed();
 
 // Writes to standard output; errors (a closed pipe) are ignored, as the
-// program ignores console write errors. Returns the count asked.
+// program ignores console write errors. Returns the count asked. To a file or
+// pipe the text is held back until flush_console, or until a block is full.
 uint16_t console_write(const void* buffer, uint16_t count);
+// Writes out what console_write holds back.
+void flush_console();
+// The same from a signal handler that ends the process: only what goes out
+// without waiting.
+void flush_console_now();
 
 // Writes data copied to the device con: the count that reached standard
 // output, or minus the DOS error when nothing did, so that a failed write

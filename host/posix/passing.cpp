@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/console.h"
 #include "posix/files.h"
 #include "posix/signals.h"
 #include "sys/host.h"
@@ -242,6 +243,8 @@ bool passes_chunks() {
 
 Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
     posix::drop_closed();
+    // The name of a file being copied in bulk is shown before its bytes move.
+    posix::flush_console();
     const int in = posix::file_descriptor(from, false);
     const int out = posix::file_descriptor(to, true);
     // Verified writes are summed as they are written, which the kernel's

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "posix/console.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
 
@@ -26,8 +27,10 @@ void on_break(int) {
     break_waiting = 1;
 }
 
-// The terminal is put back before the default action ends the process.
+// The terminal is put back, and the output held back written, before the
+// default action ends the process.
 void on_fatal(int signal_number) {
+    flush_console_now();
     terminal_restore_now();
     raise(signal_number);
 }

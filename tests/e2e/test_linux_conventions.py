@@ -3,12 +3,13 @@ status a script can test, and progress on long work."""
 
 import os
 import re
+import signal
 import subprocess
 import threading
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, clean_env, counted
+from harness import BINARY, CopyTestCase, clean_env, counted, echoed
 from pty_session import PtySession
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -148,6 +149,37 @@ class Progress(CopyTestCase):
         proc = subprocess.run([BINARY, "-b", "big.dat", "prn"], cwd=self.dir, env=full,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, counted(1), b""))
+
+
+class OutputToAFileOrPipe(CopyTestCase):
+    """Shown in blocks, as any program's output to a file or pipe, and still
+    whole and in order."""
+
+    def test_whole_and_in_order(self):
+        # More names than one block holds.
+        names = ["F%05d.TXT" % i for i in range(400)]
+        for name in names:
+            self.write("many/" + name.lower(), b"x")
+        os.mkdir(self.path("out"))
+        self.assertOutput(self.run_copy("many/*.txt", "out"),
+                          b"".join(echoed("MANY/" + n) for n in names) + counted(400))
+        # Copied to con, each file's bytes follow its name.
+        self.write("a.txt", b"one\n")
+        self.write("b.txt", b"two\n")
+        self.assertOutput(self.run_copy("-b", "?.txt", "con"),
+                          echoed("A.TXT") + b"one\n" + echoed("B.TXT") + b"two\n" + counted(1))
+
+    def test_what_was_shown_outlives_a_break_or_an_end(self):
+        # Each file a chunk: the second fills the printer with both names held.
+        for name in ("a.dat", "b.dat"):
+            self.write(name, b"0123456789abcdef\n" * 3400)
+        for sig, code in ((signal.SIGINT, 1), (signal.SIGTERM, -signal.SIGTERM)):
+            with self.subTest(signal=sig):
+                with self.copy_stalled_on_printer("?.dat") as stalled:
+                    stalled.process.send_signal(sig)
+                    stalled.process.wait(timeout=10)
+                os.unlink(self.path("printer"))
+                self.assertOutput(stalled.result, echoed("A.DAT") + echoed("B.DAT"), code)
 
 
 if __name__ == "__main__":
