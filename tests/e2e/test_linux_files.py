@@ -123,6 +123,11 @@ class LinuxFiles(CopyTestCase):
             os.setgid(1234)
             os.setuid(1234)
 
+        try:
+            subprocess.run([BINARY, "--version"], stdout=subprocess.DEVNULL, preexec_fn=as_user,
+                           timeout=30, check=True)
+        except (OSError, subprocess.SubprocessError):
+            self.skipTest("the build lies where another user cannot run it")
         for (owner, group), mode, writable in cases:
             with self.subTest(owner=owner, group=group, mode=oct(mode)):
                 dest = self.write("dest", "old")
