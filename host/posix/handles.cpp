@@ -45,11 +45,10 @@ struct Handle {
     uint16_t date = 0;
     // Made by create (or the reopening of it), whose permissions are settled
     // at its last close: the source's when its date was carried over (a
-    // whole copy), else those of any new file. Until then a new file is made
-    // with `made_mode` (less the umask), never wider than it ends.
+    // whole copy), else those of any new file. Until then a new file has the
+    // permissions making_mode gave it.
     bool created = false;
     bool made_new = false;
-    mode_t made_mode = 0;
     bool carries_mode = false;
     mode_t carried_mode = 0;
     // A read handle's file as it stood when opened, so that the date a copy
@@ -63,13 +62,11 @@ struct Handle {
     off_t offset = 0;
 };
 
-// The permissions of the file whose date was read last: the source, whose
-// date a whole copy then gives its destination. `opened_last` while no file
-// has been opened since.
+// The permissions of the source whose date was read since it was opened:
+// a whole copy gives its destination that date.
 struct StampSource {
     bool known = false;
     mode_t mode = 0;
-    bool opened_last = false;
 };
 StampSource stamp_source;
 
@@ -78,7 +75,6 @@ StampSource stamp_source;
 struct Unsettled {
     std::string path;
     bool made_new = false;
-    mode_t made_mode = 0;
 };
 Unsettled unsettled;
 
@@ -136,7 +132,9 @@ bool settle_permissions(const Handle& entry, mode_t* mode) {
     if (!entry.carries_mode && !entry.made_new) return true;
     const mode_t wanted =
         (entry.carries_mode ? entry.carried_mode & kCopiedBits : kNewFileBits) & ~process_umask();
-    if (entry.made_new && wanted == entry.made_mode) return true;
+    // Made with them already (the usual case for a whole copy), or holding
+    // them still: nothing to change.
+    if ((entry.opened.st_mode & ALLPERMS) == wanted) return true;
     if (::fchmod(entry.fd, wanted) != 0) return false;
     *mode = (*mode & ~ALLPERMS) | wanted;
     return true;
@@ -179,14 +177,17 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     return install(slot, std::move(entry));
 }
 
-// The permissions a new file is made with: those of the source just opened,
-// whose date a whole copy carries over, and which a joined file's 0666 less
-// the umask holds too, so that the file is never wider while it is written
-// than when it is done, and its last close seldom has to change them; else
-// its owner's alone until then. The owner may always write: it is theirs.
+// The permissions a new file is made with, the umask taken here so that a
+// directory's default ACL cannot widen them: the read and write bits of the
+// source whose date was read, which a whole copy ends with and a joined
+// file's 0666 covers, so that the file is never open to more users while it
+// is written than when it is done, and the last close of a whole copy
+// seldom has anything to change (execute bits wait for it); else the
+// owner's alone. The owner may always write: the file is theirs.
 mode_t making_mode() {
-    if (!stamp_source.known || !stamp_source.opened_last) return kOwnerOnly;
-    return (stamp_source.mode & kCopiedBits) | kOwnerOnly;
+    const mode_t bits =
+        stamp_source.known ? (stamp_source.mode & kNewFileBits) | kOwnerOnly : kOwnerOnly;
+    return bits & ~process_umask();
 }
 
 // Opens the file a create names: made anew when it is missing, so that
@@ -320,16 +321,13 @@ Answer create(const char* name, uint16_t attributes) {
     entry.opened = st;
     entry.created = true;
     entry.made_new = created;
-    entry.made_mode = making & ~posix::process_umask();
     posix::unsettled.path.assign(r.path);
     posix::unsettled.made_new = created;
-    posix::unsettled.made_mode = entry.made_mode;
     return posix::install(slot, std::move(entry), r.path);
 }
 
 Answer open(const char* name, uint8_t mode) {
     posix::drop_closed();
-    posix::stamp_source.opened_last = false;
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
@@ -338,6 +336,8 @@ Answer open(const char* name, uint8_t mode) {
     }
     const auto access = static_cast<Access>(access_code);
     const auto sharing = static_cast<Sharing>(sharing_code);
+    // A date read before this source opened is another file's.
+    if (access == Access::read) posix::stamp_source = {};
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name);
@@ -377,7 +377,6 @@ Answer open(const char* name, uint8_t mode) {
     if (writes && r.path == posix::unsettled.path) {
         entry.created = true;
         entry.made_new = posix::unsettled.made_new;
-        entry.made_mode = posix::unsettled.made_mode;
     }
     return posix::install(slot, std::move(entry), r.path);
 }
@@ -610,7 +609,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     }
     entry->opened_known = false;
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
-    posix::stamp_source = {true, st.st_mode, true};
+    posix::stamp_source = {true, st.st_mode};
     return {0, 0};
 }
 

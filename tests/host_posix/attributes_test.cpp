@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 
 #include <cerrno>
@@ -296,9 +297,10 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
     }
 }
 
-// A new file is made with the permissions it will end with when its data
-// come from the source just opened, and is never wider while written than
-// when done; else it is its owner's alone until its close.
+// A new file starts with the read and write bits of the source whose date
+// was read since it was opened, less the umask, and so is never open to
+// more users while it is written than when it is done; without such a
+// source it is its owner's alone until its close.
 TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -307,52 +309,79 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         EXPECT_EQ(::stat(path(name).c_str(), &st), 0);
         return st.st_mode & 07777;
     };
-    write_file("shared", "s");
-    ::chmod(path("shared").c_str(), 0640);
-    write_file("private", "p");
-    ::chmod(path("private").c_str(), 0600);
+    for (const auto& [name, mode] :
+         {std::pair{"shared", 0640}, std::pair{"private", 0600}, std::pair{"tool", 0750}}) {
+        write_file(name, "s");
+        ::chmod(path(name).c_str(), static_cast<mode_t>(mode));
+    }
+    const auto open_and_close = [&](const char* name, bool dated) {
+        uint16_t time = 0;
+        uint16_t date = 0;
+        const uint16_t source = open_ok(name, kOpenReadDenyWrite);
+        if (dated) {
+            EXPECT_EQ(host::file_time(0, source, &time, &date).error, 0);
+        }
+        (void)host::close(source);
+    };
     struct Case {
         const char* name;
-        const char* dated;   // the source whose date is read before the create
-        const char* joined;  // a source opened after it, or none
-        bool carries;        // the date, and so the permissions, carried over
+        const char* dated;    // the source whose date is read before the create
+        const char* undated;  // a source opened after it, its date not read
+        bool before_create;   // ... before the create, or after it
+        bool carries;         // the date, and so the permissions, carried over
         mode_t while_written;
         mode_t done;
     } cases[] = {
-        {"whole", "shared", nullptr, true, 0640, 0640},
-        {"joined", "shared", "private", false, 0640, 0666},
-        {"made private", "private", "shared", false, 0600, 0666},
-        {"undated", nullptr, nullptr, false, 0600, 0666},
-        {"opened since", "shared", "private", true, 0600, 0600},
+        {"whole", "shared", nullptr, false, true, 0640, 0640},
+        {"whole tool", "tool", nullptr, false, true, 0640, 0750},
+        {"joined", "shared", "private", false, false, 0640, 0666},
+        {"joined tool", "tool", "shared", false, false, 0640, 0666},
+        {"made private", "private", "shared", false, false, 0600, 0666},
+        {"undated", nullptr, nullptr, false, false, 0600, 0666},
+        {"opened since", "shared", "private", true, false, 0600, 0666},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        uint16_t time = 0;
-        uint16_t date = 0;
-        if (c.dated != nullptr) {
-            const uint16_t source = open_ok(c.dated, kOpenReadDenyWrite);
-            ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
-            (void)host::close(source);
-        }
-        if (c.joined != nullptr && c.carries) {
-            // The date of the one opened last is the one carried.
-            const uint16_t source = open_ok(c.joined, kOpenReadDenyWrite);
-            ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
-            (void)host::close(source);
-        }
+        if (c.dated != nullptr) open_and_close(c.dated, true);
+        if (c.undated != nullptr && c.before_create) open_and_close(c.undated, false);
         const host::Answer a = host::create(c.name, 0);
         ASSERT_EQ(a.error, 0);
-        EXPECT_EQ(mode_of(c.name), c.while_written & ~mask);
-        if (c.joined != nullptr && !c.carries) {
-            const uint16_t source = open_ok(c.joined, kOpenReadDenyWrite);
-            (void)host::close(source);
-        }
+        const mode_t while_written = mode_of(c.name);
+        EXPECT_EQ(while_written, c.while_written & ~mask);
+        if (c.undated != nullptr && !c.before_create) open_and_close(c.undated, false);
         if (c.carries) {
+            uint16_t time = 0;
+            uint16_t date = 0;
             ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
         }
         EXPECT_EQ(host::write(a.value, "x", 1).value, 1);
         ASSERT_EQ(host::close(a.value).error, 0);
-        EXPECT_EQ(mode_of(c.name), c.done & ~mask);
+        const mode_t done = mode_of(c.name);
+        EXPECT_EQ(done, c.done & ~mask);
+        EXPECT_EQ(while_written & 077 & ~done, 0u);
+    }
+    // A directory's default ACL, which the kernel takes in place of the
+    // umask, widens nothing: the file is made with the umask already taken.
+    write_file("open", "o");
+    ::chmod(path("open").c_str(), 0666);
+    ::mkdir(path("acl").c_str(), 0755);
+    struct {
+        uint32_t version = 2;
+        struct {
+            uint16_t tag, perm;
+            uint32_t id;
+        } entries[3] = {{0x01, 7, ~0u}, {0x04, 7, ~0u}, {0x20, 7, ~0u}};  // everyone rwx
+    } acl;
+    if (::setxattr(path("acl").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
+        open_and_close("open", true);
+        const host::Answer a = host::create("acl/whole", 0);
+        ASSERT_EQ(a.error, 0);
+        EXPECT_EQ(mode_of("acl/whole"), 0666 & ~mask);
+        uint16_t time = 0;
+        uint16_t date = 0;
+        ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
+        ASSERT_EQ(host::close(a.value).error, 0);
+        EXPECT_EQ(mode_of("acl/whole"), 0666 & ~mask);
     }
     // Made as it ends, a whole copy's file needs no change at its close.
     if (calls_can_be_refused()) {
