@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -85,12 +86,12 @@ size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
 // What the program shows, while standard output is not a terminal: a file or
 // pipe takes it in blocks, as from any Linux program, not in a write for
 // each name copied. A block is no larger than a pipe takes whole, and goes
-// out when full, before the console is read or con written, before a file's
-// bytes pass in bulk, and at the end.
+// out when full, before the console is read or con written, before any wait
+// on a device, once a file proves larger than one chunk, and at the end.
 constexpr size_t kHeldSize = 4096;
 uint8_t held[kHeldSize];
-// Written before the bytes it counts are there, so that a signal handler
-// writing them out never meets a block half copied.
+// Counts only bytes already in `held`, so that a signal handler writing
+// them out never meets a block half copied.
 volatile size_t held_count;
 
 bool output_held() {
@@ -114,6 +115,7 @@ void hold(const uint8_t* bytes, size_t count) {
     }
     const size_t start = held_count;
     std::memcpy(held + start, bytes, count);
+    std::atomic_signal_fence(std::memory_order_release);
     held_count = start + count;
 }
 

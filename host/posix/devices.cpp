@@ -28,8 +28,10 @@ bool is_serial(Device device) {
 }
 
 // Waits until the device can go on; false once the break key is noted,
-// which the system call then takes.
+// which the system call then takes. What was shown goes out first: the
+// wait may be long.
 bool ready_or_broken(int fd, short events) {
+    flush_console();
     return wait_for(fd, events, -1) != Wait::broken;
 }
 

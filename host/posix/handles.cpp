@@ -444,6 +444,8 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
         if (got < 0) return posix::refuse(static_cast<uint8_t>(-got));
         return {static_cast<uint16_t>(got), 0};
     }
+    // A file read past its first chunk is a long copy: its name is shown.
+    if (entry->offset != 0) posix::flush_console();
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {

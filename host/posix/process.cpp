@@ -170,9 +170,9 @@ void set_break_checking(uint8_t on) {
 }
 
 void exit(uint8_t code) {
-    posix::flush_console();
     posix::progress_erase();
     posix::terminal_leave();
+    posix::flush_console();
     _exit(code);
 }
 

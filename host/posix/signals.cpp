@@ -30,8 +30,8 @@ void on_break(int) {
 // The terminal is put back, and the output held back written, before the
 // default action ends the process.
 void on_fatal(int signal_number) {
-    flush_console_now();
     terminal_restore_now();
+    flush_console_now();
     raise(signal_number);
 }
 

@@ -3,13 +3,14 @@ status a script can test, and progress on long work."""
 
 import os
 import re
+import select
 import signal
 import subprocess
 import threading
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, clean_env, counted, echoed
+from harness import BINARY, CopyTestCase, Result, clean_env, counted, echoed
 from pty_session import PtySession
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -169,17 +170,48 @@ class OutputToAFileOrPipe(CopyTestCase):
         self.assertOutput(self.run_copy("-b", "?.txt", "con"),
                           echoed("A.TXT") + b"one\n" + echoed("B.TXT") + b"two\n" + counted(1))
 
-    def test_what_was_shown_outlives_a_break_or_an_end(self):
-        # Each file a chunk: the second fills the printer with both names held.
+    def test_shown_before_a_wait_on_a_device(self):
+        # Each file a chunk: the second fills the printer, and the copy waits.
         for name in ("a.dat", "b.dat"):
             self.write(name, b"0123456789abcdef\n" * 3400)
-        for sig, code in ((signal.SIGINT, 1), (signal.SIGTERM, -signal.SIGTERM)):
-            with self.subTest(signal=sig):
-                with self.copy_stalled_on_printer("?.dat") as stalled:
-                    stalled.process.send_signal(sig)
-                    stalled.process.wait(timeout=10)
-                os.unlink(self.path("printer"))
-                self.assertOutput(stalled.result, echoed("A.DAT") + echoed("B.DAT"), code)
+        names = echoed("A.DAT") + echoed("B.DAT")
+        with self.copy_stalled_on_printer("?.dat") as stalled:
+            shown = b""
+            deadline = time.time() + 20
+            while shown != names and time.time() < deadline:
+                ready, _, _ = select.select([stalled.process.stdout], [], [], 0.1)
+                if ready:
+                    shown += os.read(stalled.process.stdout.fileno(), 4096)
+            stalled.process.send_signal(signal.SIGINT)
+            stalled.process.wait(timeout=10)
+        self.assertOutput(Result(shown + stalled.result.stdout, stalled.result.code), names, 1)
+        self.assertEqual(shown, names)
+
+    def test_every_file_made_is_named_when_a_signal_ends_the_copy(self):
+        count = 4000
+        for i in range(count):
+            self.write("many/f%05d.txt" % i, b"x")
+        os.mkdir(self.path("out"))
+        proc = subprocess.Popen([BINARY, "many/*.txt", "out"], cwd=self.dir, env=clean_env(),
+                                stdout=subprocess.PIPE)
+        self.addCleanup(proc.stdout.close)
+        # Stopped while busy, far enough in that some names went out and
+        # others are held.
+        deadline = time.time() + 20
+        while len(os.listdir(self.path("out"))) < count // 8 and time.time() < deadline:
+            time.sleep(0.001)
+        proc.send_signal(signal.SIGSTOP)
+        made = len(os.listdir(self.path("out")))
+        if made == count:
+            self.skipTest("the copy ended before it could be stopped")
+        proc.send_signal(signal.SIGTERM)
+        proc.send_signal(signal.SIGCONT)
+        out = proc.stdout.read()
+        self.assertEqual(proc.wait(10), -signal.SIGTERM)
+        names = [echoed("MANY/F%05d.TXT" % i) for i in range(count)]
+        shown = out.count(b"\r\r\n")
+        self.assertEqual(out, b"".join(names[:shown]))
+        self.assertGreaterEqual(shown, made)
 
 
 if __name__ == "__main__":

@@ -124,9 +124,9 @@ class LinuxFiles(CopyTestCase):
             os.setuid(1234)
 
         try:
-            subprocess.run([BINARY, "--version"], stdout=subprocess.DEVNULL, preexec_fn=as_user,
-                           timeout=30, check=True)
-        except (OSError, subprocess.SubprocessError):
+            subprocess.run([BINARY, "--version"], cwd=self.dir, stdout=subprocess.DEVNULL,
+                           preexec_fn=as_user, timeout=30)
+        except PermissionError:
             self.skipTest("the build lies where another user cannot run it")
         for (owner, group), mode, writable in cases:
             with self.subTest(owner=owner, group=group, mode=oct(mode)):
