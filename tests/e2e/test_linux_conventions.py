@@ -188,7 +188,7 @@ class OutputToAFileOrPipe(CopyTestCase):
         self.assertEqual(shown, names)
 
     def test_every_file_made_is_named_when_a_signal_ends_the_copy(self):
-        count = 4000
+        count = 3000  # all their names fit in a pipe unread
         for i in range(count):
             self.write("many/f%05d.txt" % i, b"x")
         os.mkdir(self.path("out"))
