@@ -91,8 +91,10 @@ size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
 constexpr size_t kHeldSize = 4096;
 uint8_t held[kHeldSize];
 // Counts only bytes already in `held`, so that a signal handler writing
-// them out never meets a block half copied.
-volatile size_t held_count;
+// them out never meets a block half copied; taken whole by whoever writes
+// them out, so that no block goes out twice.
+std::atomic<size_t> held_count{0};
+static_assert(std::atomic<size_t>::is_always_lock_free, "a signal handler takes the count");
 
 bool output_held() {
     static const bool held_back = !isatty(STDOUT_FILENO);
@@ -108,23 +110,21 @@ bool takes_without_waiting() {
 void hold(const uint8_t* bytes, size_t count) {
     // Once the break is noted the program is ending and shows nothing more.
     if (break_noted()) return;
-    if (held_count + count > kHeldSize) flush_console();
+    if (held_count.load() + count > kHeldSize) flush_console();
     if (count >= kHeldSize) {
         write_all(STDOUT_FILENO, bytes, count, false);
         return;
     }
-    const size_t start = held_count;
+    const size_t start = held_count.load();
     std::memcpy(held + start, bytes, count);
-    std::atomic_signal_fence(std::memory_order_release);
-    held_count = start + count;
+    held_count.store(start + count);
 }
 
 }  // namespace
 
 void flush_console() {
-    const size_t count = held_count;
+    const size_t count = held_count.exchange(0);
     if (count == 0) return;
-    held_count = 0;
     // After the break, what was shown before it goes out only if it can
     // without waiting: the program is ending.
     if (break_noted() && !takes_without_waiting()) return;
@@ -132,9 +132,8 @@ void flush_console() {
 }
 
 void flush_console_now() {
-    const size_t count = held_count;
-    if (count == 0 || !takes_without_waiting()) return;
-    held_count = 0;
+    if (held_count.load() == 0 || !takes_without_waiting()) return;
+    const size_t count = held_count.exchange(0);
     (void)::write(STDOUT_FILENO, held, count);
 }
 
