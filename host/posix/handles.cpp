@@ -51,8 +51,9 @@ struct Handle {
     bool made_new = false;
     bool carries_mode = false;
     mode_t carried_mode = 0;
-    // A read handle's file as it stood when opened, so that the date a copy
-    // asks for next costs no further call; good while `file_changes` stands.
+    // The file as it stood when opened or made: for a read handle the date
+    // a copy asks for next, at no further call, while `opened_known` and
+    // `file_changes` stand; for a made one the permissions it was given.
     bool opened_known = false;
     unsigned opened_changes = 0;
     struct stat opened {};
