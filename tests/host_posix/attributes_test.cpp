@@ -167,13 +167,14 @@ void wait_past_ctime(const std::string& file) {
     }
 }
 
-// Every later call of these two system calls fails; for a child only.
-bool refuse_calls(long first, long second = -1) {
+// Every later call of these two system calls fails, or with `action`
+// SECCOMP_RET_KILL_PROCESS ends the child; for a child only.
+bool refuse_calls(long first, long second = -1, uint32_t action = SECCOMP_RET_ERRNO | EPERM) {
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(first), 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(second), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, action),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
@@ -387,7 +388,9 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
     if (calls_can_be_refused()) {
         EXPECT_EXIT(
             {
-                if (!refuse_calls(__NR_fchmod, __NR_fchmodat)) std::_Exit(2);
+                // A failed change would go unseen: any call ends the child.
+                if (!refuse_calls(__NR_fchmod, __NR_fchmodat, SECCOMP_RET_KILL_PROCESS))
+                    std::_Exit(2);
                 uint16_t time = 0;
                 uint16_t date = 0;
                 const uint16_t source = open_ok("shared", kOpenReadDenyWrite);
