@@ -184,7 +184,7 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
 // file's 0666 covers, so that the file is never open to more users while it
 // is written than when it is done, and the last close of a whole copy
 // seldom has anything to change (execute bits wait for it); else the
-// owner's alone. The owner may always write: the file is theirs.
+// owner's alone.
 mode_t making_mode() {
     const mode_t bits =
         stamp_source.known ? (stamp_source.mode & kNewFileBits) | kOwnerOnly : kOwnerOnly;
@@ -217,6 +217,12 @@ int open_for_create(const Resolved& r, mode_t making, bool* created, struct stat
     if (refused) {
         ::close(fd);
         return -kAccessDenied;
+    }
+    // A umask that withholds the owner's write would leave the program
+    // unable to open its own file again between chunks: the owner writes
+    // while the program does, and the last close gives the umask its due.
+    if (*created && (st->st_mode & S_IWUSR) == 0 && ::fchmod(fd, st->st_mode | S_IWUSR) == 0) {
+        st->st_mode |= S_IWUSR;
     }
     return fd;
 }

@@ -189,6 +189,13 @@ class LinuxSafety(CopyTestCase):
             with self.subTest(args=args):
                 self.assertOutput(self.run_copy(*args, env=env), output)
                 self.assertEqual(oct(mode(made)), oct(expected))
+        # A umask that withholds the owner's write does not keep the program
+        # from opening its own file again; the copy stays private.
+        result = self.run_as("-b", "a:big", "b:private", shell='umask 277 && exec "$0" "$@"',
+                             env=env)
+        self.assertEqual(result.stdout, counted(1))
+        self.assertEqual(self.read("fb/private"), self.read("fa/big"))
+        self.assertEqual(mode("fb/private") & 0o077, 0)
 
     def test_a_found_name_that_cannot_be_made_does_not_end_the_walk(self):
         for name in ("a.txt", "b*.txt", "c?.txt", "d.txt"):
