@@ -44,6 +44,8 @@ DeviceOpen open_device(Device device) {
         return {-1, kAccessDenied};
     const int flags =
         (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    // A FIFO nobody has open yet holds the open itself.
+    flush_console();
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return {-1, dos_error(errno)};
     // A printer nobody drains would otherwise hold a write where the break
