@@ -306,6 +306,13 @@ void close_dest(char* name, int16_t failed) {
             sys_file_time(SYS_SET_STAMP, handle, &state.file_time, &state.file_date);
         if (commit_failed(handle)) failed = 1;
     }
+    // A failed file about to be deleted is cut first, so that it holds
+    // nothing whatever its close or its delete do.
+    if (failed != 0 && state.dest_appended == 0 && !is_device_name(name)) {
+        uint32_t start = 0;
+        if (sys_seek(handle, 0, 0, SYS_SEEK_FROM_START, &start) >= 0)
+            (void)sys_write(handle, &eof_byte, 0);
+    }
     sys_close(handle);
     state.dest_open = 0;
 

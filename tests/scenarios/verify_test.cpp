@@ -76,6 +76,17 @@ TEST_F(Verify, AFailedCommitFailsTheFile) {
     EXPECT_EQ(bytes_of("c:\\log").substr(0, 3), "old");
 }
 
+// A file that failed is cut before its close: should its delete be refused,
+// it holds none of what was copied.
+TEST_F(Verify, AFailedFileHoldsNothingIfItStays) {
+    sim::make_dir("c:\\d");
+    sim::put_file("c:\\x.txt", "private");
+    sim::fail_call(sim::Call::commit, 1, kFailOnCriticalError);
+    sim::fail_call(sim::Call::remove, 1, kAccessDenied);
+    (void)sim::run(" /v x.txt d");
+    EXPECT_EQ(bytes_of("c:\\d\\x.txt"), "");
+}
+
 // Between drives A: and B: the destination is closed after every chunk, so
 // each chunk is committed before its close.
 TEST_F(Verify, TheDiskettePairCommitsBeforeEachClose) {
