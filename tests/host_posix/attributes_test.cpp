@@ -310,8 +310,8 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         EXPECT_EQ(::stat(path(name).c_str(), &st), 0);
         return st.st_mode & 07777;
     };
-    for (const auto& [name, mode] :
-         {std::pair{"shared", 0640}, std::pair{"private", 0600}, std::pair{"tool", 0750}}) {
+    for (const auto& [name, mode] : {std::pair{"shared", 0640}, std::pair{"private", 0600},
+                                     std::pair{"tool", 0750}, std::pair{"open", 0666}}) {
         write_file(name, "s");
         ::chmod(path(name).c_str(), static_cast<mode_t>(mode));
     }
@@ -332,7 +332,8 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         bool carries;         // the date, and so the permissions, carried over
         mode_t while_written;
         mode_t done;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"whole", "shared", nullptr, false, true, 0640, 0640},
         {"whole tool", "tool", nullptr, false, true, 0640, 0750},
         {"joined", "shared", "private", false, false, 0640, 0666},
@@ -341,6 +342,19 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         {"undated", nullptr, nullptr, false, false, 0600, 0666},
         {"opened since", "shared", "private", true, false, 0600, 0666},
     };
+    // A directory's default ACL, which the kernel takes in place of the
+    // umask, widens nothing: the file is made with the umask already taken.
+    ::mkdir(path("acl").c_str(), 0755);
+    struct {
+        uint32_t version = 2;
+        struct {
+            uint16_t tag, perm;
+            uint32_t id;
+        } entries[3] = {{0x01, 7, ~0u}, {0x04, 7, ~0u}, {0x20, 7, ~0u}};  // everyone rwx
+    } acl;
+    if (::setxattr(path("acl").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
+        cases.push_back({"acl/whole", "open", nullptr, false, true, 0666, 0666});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.dated != nullptr) open_and_close(c.dated, true);
@@ -360,29 +374,6 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         const mode_t done = mode_of(c.name);
         EXPECT_EQ(done, c.done & ~mask);
         EXPECT_EQ(while_written & 077 & ~done, 0u);
-    }
-    // A directory's default ACL, which the kernel takes in place of the
-    // umask, widens nothing: the file is made with the umask already taken.
-    write_file("open", "o");
-    ::chmod(path("open").c_str(), 0666);
-    ::mkdir(path("acl").c_str(), 0755);
-    struct {
-        uint32_t version = 2;
-        struct {
-            uint16_t tag, perm;
-            uint32_t id;
-        } entries[3] = {{0x01, 7, ~0u}, {0x04, 7, ~0u}, {0x20, 7, ~0u}};  // everyone rwx
-    } acl;
-    if (::setxattr(path("acl").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
-        open_and_close("open", true);
-        const host::Answer a = host::create("acl/whole", 0);
-        ASSERT_EQ(a.error, 0);
-        EXPECT_EQ(mode_of("acl/whole"), 0666 & ~mask);
-        uint16_t time = 0;
-        uint16_t date = 0;
-        ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
-        ASSERT_EQ(host::close(a.value).error, 0);
-        EXPECT_EQ(mode_of("acl/whole"), 0666 & ~mask);
     }
     // Made as it ends, a whole copy's file needs no change at its close.
     if (calls_can_be_refused()) {
