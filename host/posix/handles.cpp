@@ -195,11 +195,11 @@ mode_t making_mode() {
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
 // yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, mode_t making, bool* created, struct stat* st) {
+int open_for_create(const Resolved& r, bool* created, struct stat* st) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (!r.exists) {
-        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making);
+        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
         if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
         *created = fd >= 0;
     }
@@ -297,8 +297,7 @@ Answer create(const char* name, uint16_t attributes) {
     posix::about_to_change(r);
     bool created = false;
     struct stat st {};
-    const mode_t making = posix::making_mode();
-    const int fd = posix::open_for_create(r, making, &created, &st);
+    const int fd = posix::open_for_create(r, &created, &st);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
     posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
