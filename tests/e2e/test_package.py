@@ -1,6 +1,7 @@
 """The Debian package: `cpack -G DEB` in the binary's build tree makes
-veltrix-copy with the program, its manual page and its bash completion; and
-the completion itself."""
+veltrix-copy with the program, its manual page, its bash completion and the
+copyright file and changelog Debian asks for, and lintian finds nothing wrong
+with it; and the completion itself."""
 
 import gzip
 import os
@@ -15,6 +16,8 @@ from test_docs import build_directory
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "docs", "copy.bash-completion")
 PAGE = os.path.join(SOURCE, "docs", "copy.1")
+LICENSE = os.path.join(SOURCE, "LICENSE")
+DOC = os.path.join("usr", "share", "doc", "veltrix-copy")
 
 # The packages that hold the libraries a Linux program links against.
 LIBRARY_PACKAGES = {"libc.so.6": "libc6", "libm.so.6": "libc6",
@@ -24,6 +27,13 @@ LIBRARY_PACKAGES = {"libc.so.6": "libc6", "libm.so.6": "libc6",
 def project_version():
     with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
         return re.search(r"project\(\w+ VERSION (\S+)", f.read()).group(1)
+
+
+def package_version():
+    """The program's version and the package's Debian revision."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        revision = re.search(r"set\(CPACK_DEBIAN_PACKAGE_RELEASE (\S+)\)", f.read()).group(1)
+    return "%s-%s" % (project_version(), revision)
 
 
 def run(*args, **kwargs):
@@ -56,6 +66,7 @@ class DebianPackage(unittest.TestCase):
         cls.program = os.path.join(cls.root, "usr", "bin", "copy")
         # The build compresses the manual page where it finds gzip.
         cls.page = "copy.1.gz" if shutil.which("gzip") else "copy.1"
+        cls.changelog = "changelog.Debian.gz" if shutil.which("gzip") else "changelog.Debian"
 
     @classmethod
     def tearDownClass(cls):
@@ -64,11 +75,14 @@ class DebianPackage(unittest.TestCase):
     def field(self, name):
         return run("dpkg-deb", "-f", self.deb, name).strip()
 
-    def test_holds_the_program_page_and_completion_only(self):
+    def test_holds_the_program_page_completion_and_debian_files(self):
         files = sorted(line.split()[-1] for line in run("dpkg-deb", "-c", self.deb).splitlines()
                        if line.startswith("-"))
         self.assertEqual(files, ["./usr/bin/copy",
                                  "./usr/share/bash-completion/completions/copy",
+                                 "./usr/share/doc/veltrix-copy/" + self.changelog,
+                                 "./usr/share/doc/veltrix-copy/copyright",
+                                 "./usr/share/lintian/overrides/veltrix-copy",
                                  "./usr/share/man/man1/" + self.page])
         page = os.path.join(self.root, "usr", "share", "man", "man1", self.page)
         with (gzip.open if page.endswith(".gz") else open)(page, "rb") as f:
@@ -76,12 +90,41 @@ class DebianPackage(unittest.TestCase):
         completion = os.path.join(self.root, "usr", "share", "bash-completion", "completions", "copy")
         self.assertEqual(read(completion), read(COMPLETION))
 
+    def test_copyright_file_carries_the_licence(self):
+        notice = read(os.path.join(self.root, DOC, "copyright")).decode("utf-8")
+        licence = read(LICENSE).decode("utf-8")
+        holder = re.search(r"^Copyright \(c\) (.+)$", licence, re.M).group(1)
+        header, files, text = notice.split("\n\n", 2)
+        self.assertEqual(header.splitlines()[0],
+                         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(files.splitlines(),
+                         ["Files: *", "Copyright: " + holder, "License: Expat"])
+        # The licence as LICENSE words it, each line indented, empty ones " .".
+        body = licence.split(holder + "\n\n", 1)[1].strip()
+        self.assertEqual(text, "License: Expat\n"
+                         + "".join(" %s\n" % (line or ".") for line in body.split("\n")))
+
+    def test_changelog_names_the_package_version(self):
+        changelog = os.path.join(self.root, DOC, self.changelog)
+        with (gzip.open if changelog.endswith(".gz") else open)(changelog, "rb") as f:
+            first = f.readline().decode("utf-8")
+        self.assertEqual(first, "veltrix-copy (%s) unstable; urgency=medium\n" % package_version())
+
+    def test_lintian_finds_no_error_or_warning(self):
+        if shutil.which("lintian") is None:
+            self.skipTest("lintian is not installed")
+        proc = subprocess.run(["lintian", "--no-cfg", self.deb], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=300)
+        out = proc.stdout.decode("utf-8", "replace")
+        self.assertEqual([line for line in out.splitlines() if re.match(r"[EW]: ", line)], [], out)
+        self.assertEqual(proc.returncode, 0, out)
+
     def test_names_the_package_and_its_version(self):
         self.assertEqual(self.field("Package"), "veltrix-copy")
-        self.assertEqual(self.field("Version"), project_version())
+        self.assertEqual(self.field("Version"), package_version())
         self.assertEqual(self.field("Section"), "utils")
         self.assertTrue(self.deb.endswith("veltrix-copy_%s_%s.deb"
-                                          % (project_version(), self.field("Architecture"))))
+                                          % (package_version(), self.field("Architecture"))))
 
     def test_depends_on_the_libraries_the_program_needs(self):
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]",
@@ -89,8 +132,8 @@ class DebianPackage(unittest.TestCase):
         depends = {d.split()[0] for d in self.field("Depends").split(", ") if d}
         expected = {LIBRARY_PACKAGES[lib] for lib in needed if lib in LIBRARY_PACKAGES}
         self.assertLessEqual(expected, depends)
-        if not needed:
-            self.assertEqual(depends, set())
+        # The system's C library is shared, as its security updates need.
+        self.assertIn("libc.so.6", needed)
 
     def test_program_is_stripped_and_runs(self):
         sections = run("readelf", "-S", "-W", self.program)
