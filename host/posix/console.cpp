@@ -224,6 +224,7 @@ void line_input(uint8_t* buffer) {
     }
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
+    note_typed_line(reinterpret_cast<const char*>(text), count);
 }
 
 // 08h: one key without echo; an extended key is 0 and then its code; the end

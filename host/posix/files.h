@@ -93,8 +93,11 @@ enum class Intent : uint8_t {
     set,
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
-// '.', and clamps '..' at the drive's root. The answer holds until the next
-// resolve, which may reuse it.
+// '.', and clamps '..' at the drive's root. A name that folds to several
+// files (README and ReadMe) reaches only the one spelled as the user typed
+// it, found in the line typed last; none spelled so, it reaches none, and a
+// create makes the name as typed. The answer holds until the next resolve,
+// which may reuse it.
 const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // The same for a search pattern: the directory is resolved, the last
 // component is left as typed in `leaf` (a password part is dropped by the
@@ -105,6 +108,10 @@ Resolved resolve_pattern(const char* name);
 // its size or dates). The set of attributes the program makes next, with
 // nothing called in between, needs no stat of it.
 void keep_closed(const std::string& path, const struct stat& st);
+// A line was read at the prompt: its names are spelled as in `text`, which
+// the program lower-cases in its own copy. Until one is, the command tail is.
+void note_typed_line(const char* text, size_t count);
+void forget_typed_line();
 // Any call of the program on files, names or the console but that set: what
 // was kept of the closed file no longer holds.
 void drop_closed();

@@ -48,6 +48,51 @@ Closed closed;
 // looked at again.
 bool closed_answers = false;
 
+// The line the user typed last, as typed: the command tail, or the last line
+// read at the prompt. The program lower-cases its own copy of it, so a name
+// it hands over is looked for here to learn how the user spelled it.
+struct Typed {
+    bool prompt = false;  // a line was read at the prompt
+    std::string line;
+};
+Typed typed;
+
+std::string_view typed_text() {
+    if (typed.prompt) return typed.line;
+    const size_t length = std::min<size_t>(process_psp[PSP_TAIL_LENGTH], PSP_SIZE - PSP_TAIL);
+    return {reinterpret_cast<const char*>(process_psp + PSP_TAIL), length};
+}
+
+// Where a name typed on a line may begin and end.
+bool opens_name(char c) {
+    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\\' || c == ':';
+}
+bool closes_name(char c) {
+    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\r';
+}
+
+// `name` as the user typed it, into `out`, when the typed line holds it
+// whole but for case; false, and `out` the name as given, otherwise. Typed
+// twice in two spellings (`copy ReadMe README`), a source is the first, a
+// new file the last, as a line names its destination last.
+bool as_typed(const char* name, Intent intent, std::string* out) {
+    out->assign(name);
+    const std::string_view line = typed_text();
+    const size_t n = out->size();
+    if (n == 0 || n > line.size()) return false;
+    bool found = false;
+    for (size_t at = 0; at + n <= line.size(); ++at) {
+        if (at > 0 && !opens_name(line[at - 1])) continue;
+        if (at + n < line.size() && !closes_name(line[at + n])) continue;
+        const std::string_view candidate = line.substr(at, n);
+        if (!alike_but_case(candidate, name)) continue;
+        out->assign(candidate);
+        found = true;
+        if (intent != Intent::create) break;
+    }
+    return found;
+}
+
 // The stat of the entry at `path`: 0, or -1 with errno set, as ::stat.
 int stat_of(const std::string& path, struct stat* st) {
     if (closed_answers && path == closed.path) {
@@ -87,28 +132,26 @@ void restamp(const std::string& dir) {
     }
 }
 
-// Takes the first of a name's spellings that is still there, `first` (when
-// listed) before the others.
+// Takes the spelling `exact` when it is listed and still there; otherwise
+// the one spelling listed, when a name has one. Twins (README and ReadMe)
+// are each reached only as spelled: another spelling would pick one of them
+// by chance, and a write would land in a file the user did not name.
 int take_listed(const std::string& dir, const std::vector<std::string>& names,
-                const std::string& first, std::string* actual, struct stat* st) {
-    const auto exact = std::find(names.begin(), names.end(), first);
-    if (exact != names.end() && stat_in(dir, first, st) == 0) {
-        *actual = first;
+                const std::string& exact, std::string* actual, struct stat* st) {
+    if (std::find(names.begin(), names.end(), exact) != names.end() &&
+        stat_in(dir, exact, st) == 0) {
+        *actual = exact;
         return 0;
     }
-    for (auto name = names.begin(); name != names.end(); ++name) {
-        if (name != exact && stat_in(dir, *name, st) == 0) {
-            *actual = *name;
-            return 0;
-        }
-    }
-    return ENOENT;
+    if (names.size() != 1 || names[0] == exact || stat_in(dir, names[0], st) != 0) return ENOENT;
+    *actual = names[0];
+    return 0;
 }
 
 // Finds one component in a directory: the exact spelling first, then the
-// cached folded listing. `dir_st`, when given, is the directory's stat just
-// taken: with a listing it vouches for, no spelling the listing lacks is
-// looked for. Returns 0 or an errno (ENOENT when absent).
+// one other spelling of the cached folded listing. `dir_st`, when given, is the directory's stat
+// just taken: with a listing it vouches for, no spelling the listing lacks is looked for. Returns 0
+// or an errno (ENOENT when absent).
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
@@ -121,7 +164,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     if (error != ENOENT) return error;
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return ENOENT;
-    return take_listed(dir, spellings(*listing, component), "", actual, st);
+    return take_listed(dir, spellings(*listing, component), component, actual, st);
 }
 
 // Whether a directory holds further spellings of a name but for case.
@@ -198,7 +241,9 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string spelled;  // the name as given, blanks restored
+    std::string typed;    // the name as the user typed it, or as given
+    std::string given;    // the name as given, blanks restored
+    std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
     std::string last;       // the last component as typed
@@ -378,7 +423,8 @@ void clear(Resolved* r) {
 // lends its spelling, and `create_leaf` receives the spelling a create makes
 // in place of the file found, when that is the copy of a twin; it is left
 // empty when a create takes the file found.
-void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resolved* out) {
+void resolve_afresh(const char* name, const char* given, bool lend, std::string* create_leaf,
+                    Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -440,7 +486,16 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
-        r.leaf.assign(last, 0, password_start(last));
+        // A new file takes the name as given, lower-cased from the command
+        // line, but where the name folds to twins it takes the spelling typed.
+        std::string& from = scratch.given;
+        from.assign(given);
+        restore_blanks(from.data(), from.size());
+        if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
+        if (from.size() != last.size() || (from != last && has_twins(r.parent, spelled))) {
+            from = last;
+        }
+        r.leaf.assign(from, 0, password_start(from));
         drop_trailing_dots(&r.leaf);
         if (lender.lends(r.leaf)) r.leaf = match.name;
     }
@@ -475,11 +530,15 @@ size_t next_memo = 0;
 
 }  // namespace
 
-const Resolved& resolve(const char* name, Intent intent) {
+const Resolved& resolve(const char* given, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
+    // A name the user typed is reached as typed; only a name the program
+    // made (the destination named after a source) borrows a search's spelling.
+    const bool was_typed = as_typed(given, intent, &scratch.typed);
+    const char* const name = scratch.typed.c_str();
     if (intent == Intent::search) {
-        resolve_afresh(name, false, nullptr, &answer);
+        resolve_afresh(name, given, false, nullptr, &answer);
         return answer;
     }
     std::string& create_leaf = scratch.create_leaf;
@@ -487,13 +546,13 @@ const Resolved& resolve(const char* name, Intent intent) {
     if (intent == Intent::set && closed.known) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        resolve_afresh(name, true, &create_leaf, &answer);
+        resolve_afresh(name, given, !was_typed, &create_leaf, &answer);
         closed_answers = false;
         drop_closed();
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
-        resolve_afresh(name, true, &create_leaf, &answer);
+        resolve_afresh(name, given, !was_typed, &create_leaf, &answer);
         if (intent == Intent::create && !create_leaf.empty()) respell(&answer, create_leaf);
         return answer;
     }
@@ -505,7 +564,7 @@ const Resolved& resolve(const char* name, Intent intent) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
-        resolve_afresh(name, true, &memo->create_leaf, &memo->resolved);
+        resolve_afresh(name, given, !was_typed, &memo->create_leaf, &memo->resolved);
         memo->name = name;
     }
     if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
@@ -513,6 +572,15 @@ const Resolved& resolve(const char* name, Intent intent) {
     respelled = memo->resolved;
     respell(&respelled, memo->create_leaf);
     return respelled;
+}
+
+void note_typed_line(const char* text, size_t count) {
+    typed.prompt = true;
+    typed.line.assign(text, count);
+}
+
+void forget_typed_line() {
+    typed = Typed{};
 }
 
 void keep_closed(const std::string& path, const struct stat& st) {
