@@ -16,6 +16,9 @@
 #include "sys/host.h"
 
 namespace posix {
+
+Generations generations{1, 1};
+
 namespace {
 
 // The directories the names of the walk's file lie in, by the text that
@@ -36,12 +39,14 @@ size_t next_reached = 0;
 // The resolves made, counted so that a parent's stat tells which took it.
 uint32_t resolves = 0;
 
-// The file a writer has just closed, as its handle knew it, while nothing
-// else has been called since.
+// The file a writer has just closed, as its handle knew it, in the call
+// that closed it.
 struct Closed {
-    bool known = false;
+    uint64_t call = 0;  // 0: none
     std::string path;
     struct stat st {};
+
+    bool holds() const { return call != 0 && call + 1 == generations.calls; }
 };
 Closed closed;
 // While a set of attributes resolves its name, the file just closed is not
@@ -512,7 +517,8 @@ void resolve_afresh(const char* name, const char* given, bool lend, std::string*
 // does itself, which forgets them: a create, a delete, a writer opened or closed, attributes set.
 // The walk's next file forgets them too, so a change made outside between two files is seen.
 struct Memo {
-    std::string name;  // as the program gave it; empty when unused
+    std::string name;   // as the program gave it, respelled as typed
+    uint64_t made = 0;  // the generation of changes it was made in; 0: unused
     Resolved resolved;
     std::string create_leaf;
 };
@@ -543,12 +549,11 @@ const Resolved& resolve(const char* given, Intent intent) {
     }
     std::string& create_leaf = scratch.create_leaf;
     create_leaf.clear();
-    if (intent == Intent::set && closed.known) {
+    if (intent == Intent::set && closed.holds()) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
         resolve_afresh(name, given, !was_typed, &create_leaf, &answer);
         closed_answers = false;
-        drop_closed();
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
@@ -558,7 +563,7 @@ const Resolved& resolve(const char* given, Intent intent) {
     }
     Memo* memo = nullptr;
     for (Memo& m : memos) {
-        if (m.name == name) memo = &m;
+        if (m.made == generations.changes && m.name == name) memo = &m;
     }
     if (memo == nullptr) {
         memo = &memos[next_memo];
@@ -566,6 +571,7 @@ const Resolved& resolve(const char* given, Intent intent) {
         memo->create_leaf.clear();
         resolve_afresh(name, given, !was_typed, &memo->create_leaf, &memo->resolved);
         memo->name = name;
+        memo->made = generations.changes;
     }
     if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
     Resolved& respelled = scratch.respelled;
@@ -584,7 +590,7 @@ void forget_typed_line() {
 }
 
 void keep_closed(const std::string& path, const struct stat& st) {
-    closed.known = true;
+    closed.call = generations.calls;
     closed.path = path;
     closed.st = {};
     closed.st.st_dev = st.st_dev;
@@ -594,13 +600,8 @@ void keep_closed(const std::string& path, const struct stat& st) {
     closed.st.st_gid = st.st_gid;
 }
 
-void drop_closed() {
-    closed.known = false;
-}
-
 void forget_resolved() {
-    for (Memo& m : memos) m.name.clear();
-    forget_matches_seen();
+    ++generations.changes;
 }
 
 void walk_moved() {

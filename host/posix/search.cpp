@@ -56,9 +56,12 @@ struct Search {
     uint16_t attributes = 0;      // what it admits
     Snapshot snapshot;
     size_t next = 0;
-    // The current match as the search looked at it, when it did.
-    bool looked_at = false;
+    // The current match as the search looked at it, valid while the
+    // generation of changes is still the one it was looked at in.
+    uint64_t looked_in = 0;
     Look current;
+
+    bool looked_at() const { return looked_in == generations.changes; }
 };
 
 // A search the program abandons is never closed, so slots are reused, the
@@ -245,14 +248,10 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     const Match& current = newest->snapshot.matches[newest->next - 1];
     match->name =
         std::string_view(newest->snapshot.names.data() + current.name_at, current.name_size);
-    match->st = newest->looked_at ? &newest->current.st : nullptr;
-    const bool holds = newest->looked_at && newest->current.record_holds;
+    match->st = newest->looked_at() ? &newest->current.st : nullptr;
+    const bool holds = newest->looked_at() && newest->current.record_holds;
     match->record = holds ? &newest->current.record : nullptr;
     return true;
-}
-
-void forget_matches_seen() {
-    for (Search& search : used_slots()) search.looked_at = false;
 }
 
 bool searches_directory(const std::string& dir) {
@@ -274,7 +273,7 @@ bool walk_on_a_file() {
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
-    posix::drop_closed();
+    const posix::HostCall call;
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
@@ -340,7 +339,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
     search.next = first + 1;
-    search.looked_at = looked_at;
+    search.looked_in = looked_at ? posix::generations.changes : 0;
     search.current = current;
     const posix::Snapshot& kept = search.snapshot;
     posix::fill(area, slot, search.generation, kept, kept.matches[first]);
@@ -348,7 +347,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
-    posix::drop_closed();
+    const posix::HostCall call;
     posix::Search* search = posix::search_of(area);
     size_t at = 0;
     if (search != nullptr) {
@@ -360,7 +359,7 @@ Answer find_next(FindData* area) {
     posix::walk_moved();
     if (search == nullptr || ended) return {0, kNoMoreFiles};
     search->next = at + 1;
-    search->looked_at = true;
+    search->looked_in = posix::generations.changes;
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
                 search->snapshot, search->snapshot.matches[at]);
     return {0, 0};

@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "fixture.h"
 
@@ -309,9 +307,10 @@ TEST_F(PosixHost, DrivesFromTheEnvironment) {
 
 TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
     write_file("Warm.txt", "w");
-    // Only a directory left alone for a while is trusted by its stamp; a
-    // fresh one is read again at every lookup and would hide a stale cache.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Only a listing read in a later tick than its directory's stamp is
+    // trusted by it; one read in the same tick is read again at every lookup
+    // and would hide a stale cache.
+    pass_stamp_tick();
     // Warms the cached listing of the directory.
     const uint16_t h = open_ok("warm.txt", 0);
     (void)host::close(h);
@@ -337,7 +336,7 @@ TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
     write_file("one.txt", "1");
     write_file("two.txt", "2");
     write_file("sub/a.txt", "a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pass_stamp_tick();
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
     // Reads and trusts the listing of sub.
@@ -347,11 +346,26 @@ TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
     ASSERT_EQ(made.error, 0);
     (void)host::close(made.value);
     ASSERT_EQ(host::find_next(&area).error, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pass_stamp_tick();
     EXPECT_EQ(host::attributes("sub/Foo.txt", 0, 0).error, 0);
     EXPECT_EQ(host::attributes("sub/foo.txt", 0, 0).error, 0);
     while (host::find_next(&area).error == 0) {
     }
+}
+
+// What the host kept of a file a writer closed serves the next call alone.
+TEST_F(PosixHost, TheClosedFileIsKnownOnlyToTheNextCall) {
+    const host::Answer made = host::create("f", 0);
+    ASSERT_EQ(made.error, 0);
+    ASSERT_EQ(host::write(made.value, "x", 1).value, 1);
+    ASSERT_EQ(host::close(made.value).error, 0);
+    // Made read-only behind the program's back, with a call in between.
+    ASSERT_EQ(::chmod(path("f").c_str(), 0444), 0);
+    EXPECT_EQ(host::attributes("other", 0, 0).error, kFileNotFound);
+    ASSERT_EQ(host::attributes("f", kAttrArchive, 1).error, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the set took the file as the close left it";
 }
 
 TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
