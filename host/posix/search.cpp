@@ -47,6 +47,9 @@ struct Look {
     struct stat st {};
     uint8_t record = 0;
     bool record_holds = false;
+    // False for a match offered unseen: its name is there, but Linux cannot
+    // say more of it (its path is longer than Linux takes).
+    bool seen = false;
 };
 
 struct Search {
@@ -61,7 +64,7 @@ struct Search {
     uint64_t looked_in = 0;
     Look current;
 
-    bool looked_at() const { return looked_in == generations.changes; }
+    bool looked_at() const { return looked_in == generations.changes && current.seen; }
 };
 
 // A search the program abandons is never closed, so slots are reused, the
@@ -132,7 +135,10 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
 std::string looked_path;
 
 // Describes the file a match names in `match`, from what `look` sees of it;
-// false when it is gone, or is a special file the search passes over.
+// false when it is gone, or is a special file the search passes over. A
+// match that cannot be looked at for another reason is offered as a plain
+// file, so that the program's open of it says why it cannot be copied
+// rather than the search pass over it without a word.
 bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Look* look,
              Special special = Special::skipped) {
     const std::string_view name(snapshot.names.data() + match->name_at, match->name_size);
@@ -141,7 +147,17 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Loo
     struct timespec before {};
     (void)::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     struct stat* st = &look->st;
-    if (::stat(path.c_str(), st) != 0) return false;
+    look->seen = ::stat(path.c_str(), st) == 0;
+    if (!look->seen) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        *st = {};
+        look->record = 0;
+        look->record_holds = false;
+        match->attributes = kAttrArchive;
+        dos_stamp(0, &match->time, &match->date);
+        match->size = 0;
+        return true;
+    }
     if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && special == Special::skipped) return false;
     look->record = S_ISDIR(st->st_mode) ? 0 : recorded_bits(path);
     look->record_holds = earlier(st->st_ctim, before);
