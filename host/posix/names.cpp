@@ -181,9 +181,14 @@ bool has_twins(const std::string& dir, const std::string& spelled) {
 
 // The spelling a live search lends a name that folds to its current match.
 // Asks the live searches after a spelling, once for all spellings alike
-// but for case.
+// but for case. A name the user typed borrows none in another directory than
+// the match's, unless typed as the match is spelled: there it is the user's
+// own name. In the match's directory it is taken for the match, which the
+// program names by the same lower-case text.
 struct Lender {
     bool lend = false;
+    bool typed = false;
+    const std::string* dir = nullptr;  // the directory the name lies in
     bool asked = false;
     bool lent = false;
     std::string spelled;
@@ -196,7 +201,7 @@ struct Lender {
             spelled = name;
             lent = current_match(name, &match);
         }
-        return lent;
+        return lent && (!typed || *dir == *match.dir || name == match.name);
     }
 };
 
@@ -424,12 +429,13 @@ void clear(Resolved* r) {
     r->parent_st = {};
 }
 
-// Resolves a name anew into `out`. With `lend`, a live search's current match
-// lends its spelling, and `create_leaf` receives the spelling a create makes
-// in place of the file found, when that is the copy of a twin; it is left
-// empty when a create takes the file found.
-void resolve_afresh(const char* name, const char* given, bool lend, std::string* create_leaf,
-                    Resolved* out) {
+// Resolves a name anew into `out`: `name` as typed, `given` as the program
+// gave it. With `lend`, a live search's current match lends its spelling
+// (less to a name the user typed), and `create_leaf` receives the spelling a
+// create makes in place of the file found, when that is the copy of a twin;
+// it is left empty when a create takes the file found.
+void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
+                    std::string* create_leaf, Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -451,6 +457,8 @@ void resolve_afresh(const char* name, const char* given, bool lend, std::string*
     r.parent = walk.dir;
     Lender lender;
     lender.lend = lend;
+    lender.typed = typed;
+    lender.dir = &r.parent;
     const CurrentMatch& match = lender.match;
     // The part from a ';' is a password, which this host does not keep: the
     // whole name first, in case a Linux file carries the ';', then the name
@@ -539,12 +547,11 @@ size_t next_memo = 0;
 const Resolved& resolve(const char* given, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
-    // A name the user typed is reached as typed; only a name the program
-    // made (the destination named after a source) borrows a search's spelling.
+    // A name the user typed is reached as typed.
     const bool was_typed = as_typed(given, intent, &scratch.typed);
     const char* const name = scratch.typed.c_str();
     if (intent == Intent::search) {
-        resolve_afresh(name, given, false, nullptr, &answer);
+        resolve_afresh(name, given, false, was_typed, nullptr, &answer);
         return answer;
     }
     std::string& create_leaf = scratch.create_leaf;
@@ -552,12 +559,12 @@ const Resolved& resolve(const char* given, Intent intent) {
     if (intent == Intent::set && closed.holds()) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        resolve_afresh(name, given, !was_typed, &create_leaf, &answer);
+        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
         closed_answers = false;
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
-        resolve_afresh(name, given, !was_typed, &create_leaf, &answer);
+        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
         if (intent == Intent::create && !create_leaf.empty()) respell(&answer, create_leaf);
         return answer;
     }
@@ -569,7 +576,7 @@ const Resolved& resolve(const char* given, Intent intent) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
-        resolve_afresh(name, given, !was_typed, &memo->create_leaf, &memo->resolved);
+        resolve_afresh(name, given, true, was_typed, &memo->create_leaf, &memo->resolved);
         memo->name = name;
         memo->made = generations.changes;
     }

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, counted, user_xattrs_work
+from harness import BINARY, CopyTestCase, counted, echoed, user_xattrs_work
 
 
 def local_time(*fields):
@@ -74,6 +74,16 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(self.run_copy("n", "readme"), counted(1))
         self.assertEqual(twins(), (b"upper", b"mixed"))
         self.assertEqual((self.read("Readme"), self.read("readme")), (b"new", b"new"))
+        # A wildcard's match is reached as found, beside a twin typed on the line.
+        self.assertOutput(self.run_copy("-b", "ReadMe+read*", "all"),
+                          echoed("README") * 5 + counted(1))
+        self.assertEqual(self.read("all"), b"mixed" + b"upper" + b"mixed" + b"new" + b"new")
+        # Into another directory of twins, the name typed for the destination.
+        self.write("sub/README", "sub upper")
+        self.write("sub/ReadMe", "sub mixed")
+        self.assertOutput(self.run_copy("ReadMe", "sub/readme"), counted(1))
+        self.assertEqual([self.read("sub/" + n) for n in ("README", "ReadMe", "readme")],
+                         [b"sub upper", b"sub mixed", b"mixed"])
 
     def test_mapped_second_drive(self):
         self.write("x.txt", "x")
