@@ -132,7 +132,7 @@ void forget_typed_line();
 // The program changed a file or moved on to another: the answers `resolve`
 // keeps for the file the walk is on, and what the searches saw of their
 // matches, no longer hold.
-void forget_resolved();
+void note_own_change();
 // The walk moved on to another file, or the drives were read again: nothing
 // kept for the file before holds any longer.
 void walk_moved();

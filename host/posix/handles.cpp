@@ -111,7 +111,7 @@ unsigned file_changes = 0;
 
 void note_file_change() {
     ++file_changes;
-    forget_resolved();
+    note_own_change();
 }
 
 namespace {

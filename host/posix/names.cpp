@@ -607,12 +607,12 @@ void keep_closed(const std::string& path, const struct stat& st) {
     closed.st.st_gid = st.st_gid;
 }
 
-void forget_resolved() {
+void note_own_change() {
     ++generations.changes;
 }
 
 void walk_moved() {
-    forget_resolved();
+    note_own_change();
     // A live search's directory is the one its matches lie in, for as long
     // as it runs, as its matches are those it found there; its stat is not
     // kept, so it vouches for no listing.
@@ -650,12 +650,12 @@ void about_to_change(const Resolved& r) {
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {
-    forget_resolved();
+    note_own_change();
     if (list_created(parent, leaf)) restamp(parent);
 }
 
 void note_removed(const std::string& parent, const std::string& leaf) {
-    forget_resolved();
+    note_own_change();
     if (list_removed(parent, leaf)) restamp(parent);
 }
 
