@@ -154,9 +154,10 @@ int take_listed(const std::string& dir, const std::vector<std::string>& names,
 }
 
 // Finds one component in a directory: the exact spelling first, then the
-// one other spelling of the cached folded listing. `dir_st`, when given, is the directory's stat
-// just taken: with a listing it vouches for, no spelling the listing lacks is looked for. Returns 0
-// or an errno (ENOENT when absent).
+// one other spelling of the cached folded listing. `dir_st`, when given, is
+// the directory's stat just taken: with a listing it vouches for, no
+// spelling the listing lacks is looked for. Returns 0 or an errno (ENOENT
+// when absent).
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
@@ -520,10 +521,12 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
 }
 
 // What the last few resolves answered while a search is on a file. The
-// program asks after one name several times for the file its walk is on (the open, the attributes,
-// the canonical name, the create), and nothing between changes the answer but what this program
-// does itself, which forgets them: a create, a delete, a writer opened or closed, attributes set.
-// The walk's next file forgets them too, so a change made outside between two files is seen.
+// program asks after one name several times for the file its walk is on
+// (the open, the attributes, the canonical name, the create), and nothing
+// between changes the answer but what this program does itself, which moves
+// the generation of changes: a create, a delete, a writer opened or closed,
+// attributes set. The walk's next file moves it too, so a change made outside
+// between two files is seen.
 struct Memo {
     std::string name;   // as the program gave it, respelled as typed
     uint64_t made = 0;  // the generation of changes it was made in; 0: unused
