@@ -224,6 +224,7 @@ void line_input(uint8_t* buffer) {
     }
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
+    note_typed_line(reinterpret_cast<const char*>(text), count);
 }
 
 // 08h: one key without echo; an extended key is 0 and then its code; the end
@@ -340,7 +341,7 @@ int32_t console_device_write(const void* buffer, uint16_t count) {
 namespace host {
 
 uint16_t call(uint8_t function, void* argument) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (function == SYS_LINE_INPUT) {
         posix::line_input(static_cast<uint8_t*>(argument));
         return static_cast<uint16_t>(function << 8);

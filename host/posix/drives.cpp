@@ -91,6 +91,7 @@ bool backslash_separates() {
 
 void reload_drives() {
     walk_moved();
+    forget_typed_line();
     load();
 }
 

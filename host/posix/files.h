@@ -93,24 +93,46 @@ enum class Intent : uint8_t {
     set,
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
-// '.', and clamps '..' at the drive's root. The answer holds until the next
-// resolve, which may reuse it.
+// '.', and clamps '..' at the drive's root. A name that folds to several
+// files (README and ReadMe) reaches only the one spelled as the user typed
+// it, found in the line typed last; none spelled so, it reaches none, and a
+// create makes the name as typed. The answer holds until the next resolve,
+// which may reuse it.
 const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // The same for a search pattern: the directory is resolved, the last
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
+// What the host knows of names between calls (the answers of recent
+// resolves, the directories reached, the file a writer has just closed, what
+// a search saw of its match) is stamped with the generations below and is
+// stale once they move on; the listings follow the directories' own stamps.
+// No call drops any of it by hand.
+struct Generations {
+    uint64_t calls = 0;    // host calls begun
+    uint64_t changes = 0;  // files this program changed, and the walk's moves
+};
+extern Generations generations;
+// Opens every host call on files, names or the console: what held only until
+// the next call lapses.
+struct HostCall {
+    HostCall() { ++generations.calls; }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+};
 // A writer handle has just closed on the file at `path`, which `st`
 // describes as the handle knew it (its kind, mode, owner and identity; not
-// its size or dates). The set of attributes the program makes next, with
-// nothing called in between, needs no stat of it.
+// its size or dates). A set of attributes that is the next call needs no
+// stat of it.
 void keep_closed(const std::string& path, const struct stat& st);
-// Any call of the program on files, names or the console but that set: what
-// was kept of the closed file no longer holds.
-void drop_closed();
-// The answers `resolve` keeps for the file the walk is on no longer hold:
-// the program changed a file or moved on to another.
-void forget_resolved();
+// A line was read at the prompt: its names are spelled as in `text`, which
+// the program lower-cases in its own copy. Until one is, the command tail is.
+void note_typed_line(const char* text, size_t count);
+void forget_typed_line();
+// The program changed a file or moved on to another: the answers `resolve`
+// keeps for the file the walk is on, and what the searches saw of their
+// matches, no longer hold.
+void note_own_change();
 // The walk moved on to another file, or the drives were read again: nothing
 // kept for the file before holds any longer.
 void walk_moved();
@@ -169,9 +191,6 @@ struct CurrentMatch {
 };
 // The newest live search whose current match is `spelled` but for case, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
-// The program changed a file: what the searches saw of their current
-// matches may no longer hold.
-void forget_matches_seen();
 // Whether a live search is on a file: the walk of a command is.
 bool walk_on_a_file();
 // Whether a live search runs over this Linux directory.

@@ -111,7 +111,7 @@ unsigned file_changes = 0;
 
 void note_file_change() {
     ++file_changes;
-    forget_resolved();
+    note_own_change();
 }
 
 namespace {
@@ -285,7 +285,7 @@ using posix::Handle;
 using posix::Sharing;
 
 Answer create(const char* name, uint16_t attributes) {
-    posix::drop_closed();
+    const posix::HostCall call;
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name, posix::Intent::create);
@@ -333,7 +333,7 @@ Answer create(const char* name, uint16_t attributes) {
 }
 
 Answer open(const char* name, uint8_t mode) {
-    posix::drop_closed();
+    const posix::HostCall call;
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
@@ -388,7 +388,7 @@ Answer open(const char* name, uint8_t mode) {
 }
 
 Answer close(uint16_t handle) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
@@ -427,7 +427,7 @@ Answer close(uint16_t handle) {
 }
 
 Answer commit(uint16_t handle) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
@@ -438,7 +438,7 @@ Answer commit(uint16_t handle) {
 }
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
     }
@@ -474,7 +474,7 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
 }
 
 Answer write(uint16_t handle, const void* buffer, uint16_t count) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
         if (!posix::tail_holds_blank_names()) return {posix::console_write(buffer, count), 0};
@@ -531,7 +531,7 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
 }
 
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (method > 2) return posix::refuse(kInvalidFunction);
     if (handle < posix::kConsoleHandles) {
         *position = 0;
@@ -558,7 +558,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 }
 
 Answer remove(const char* name) {
-    posix::drop_closed();
+    const posix::HostCall call;
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
@@ -578,7 +578,7 @@ Answer remove(const char* name) {
 }
 
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
-    posix::drop_closed();
+    const posix::HostCall call;
     if (function > 1) return posix::refuse(kInvalidFunction);
     Handle* entry = posix::handle_of(handle);
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);

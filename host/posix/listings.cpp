@@ -28,9 +28,10 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime {};
     struct timespec ctime {};
-    // The directory had not changed for a while when it was read, so an
-    // unchanged stamp vouches for the listing. A change in the same clock
-    // tick as the read would leave the stamp alone.
+    // The directory's stamp lay in an earlier tick of the clock that stamps
+    // files than the read, so any change since moves it and an unchanged
+    // stamp vouches for the listing. A change in the tick of the read could
+    // leave the stamp alone: such a listing is read again when next needed.
     bool settled = false;
     std::string names;
     // One past a name's offset in `names`; 0 is a free slot, kGone a removed one.
@@ -128,12 +129,19 @@ void remove(Listing& l, const std::string& name) {
     });
 }
 
-// Longer than a tick of the coarsest file-time clock.
-constexpr int64_t kSettledNanoseconds = 50'000'000;
+// The clock the kernel stamps files from, read before a directory's stat.
+struct timespec stamp_clock() {
+    struct timespec now {};
+    (void)::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
 
-int64_t age(const struct timespec& now, const struct timespec& then) {
-    return (static_cast<int64_t>(now.tv_sec) - then.tv_sec) * 1'000'000'000 +
-           (now.tv_nsec - then.tv_nsec);
+// Whether a change after the clock read `read` would move `stamp`: it lies
+// before that tick. A stamp without a fraction is taken as one of a
+// filesystem that keeps whole seconds, or FAT's two.
+bool before_tick(const struct timespec& stamp, const struct timespec& read) {
+    if (stamp.tv_nsec == 0) return stamp.tv_sec + 2 < read.tv_sec;
+    return stamp.tv_sec != read.tv_sec ? stamp.tv_sec < read.tv_sec : stamp.tv_nsec < read.tv_nsec;
 }
 
 // Bounded so that a long session over many directories cannot grow it
@@ -161,6 +169,7 @@ void take_stamp(Listing& listing, const struct stat& st) {
 }  // namespace
 
 const Listing* listing_of(const std::string& dir) {
+    const struct timespec read = stamp_clock();
     struct stat st {};
     if (::stat(directory_path(dir), &st) != 0) return nullptr;
     auto found = listings.find(dir);
@@ -173,10 +182,7 @@ const Listing* listing_of(const std::string& dir) {
     Listing& listing = listings[dir];
     listing = Listing{};
     take_stamp(listing, st);
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    listing.settled =
-        age(now, st.st_mtim) > kSettledNanoseconds && age(now, st.st_ctim) > kSettledNanoseconds;
+    listing.settled = before_tick(st.st_mtim, read) && before_tick(st.st_ctim, read);
     while (const struct dirent* entry = ::readdir(handle)) {
         if (hostshared::is_dot_entry(entry->d_name)) continue;
         add(listing, entry->d_name);

@@ -16,6 +16,9 @@
 #include "sys/host.h"
 
 namespace posix {
+
+Generations generations{1, 1};
+
 namespace {
 
 // The directories the names of the walk's file lie in, by the text that
@@ -36,17 +39,64 @@ size_t next_reached = 0;
 // The resolves made, counted so that a parent's stat tells which took it.
 uint32_t resolves = 0;
 
-// The file a writer has just closed, as its handle knew it, while nothing
-// else has been called since.
+// The file a writer has just closed, as its handle knew it, in the call
+// that closed it.
 struct Closed {
-    bool known = false;
+    uint64_t call = 0;  // 0: none
     std::string path;
     struct stat st {};
+
+    bool holds() const { return call != 0 && call + 1 == generations.calls; }
 };
 Closed closed;
 // While a set of attributes resolves its name, the file just closed is not
 // looked at again.
 bool closed_answers = false;
+
+// The line the user typed last, as typed: the command tail, or the last line
+// read at the prompt. The program lower-cases its own copy of it, so a name
+// it hands over is looked for here to learn how the user spelled it.
+struct Typed {
+    bool prompt = false;  // a line was read at the prompt
+    std::string line;
+};
+Typed typed;
+
+std::string_view typed_text() {
+    if (typed.prompt) return typed.line;
+    const size_t length = std::min<size_t>(process_psp[PSP_TAIL_LENGTH], PSP_SIZE - PSP_TAIL);
+    return {reinterpret_cast<const char*>(process_psp + PSP_TAIL), length};
+}
+
+// Where a name typed on a line may begin and end.
+bool opens_name(char c) {
+    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\\' || c == ':';
+}
+bool closes_name(char c) {
+    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\r';
+}
+
+// `name` as the user typed it, into `out`, when the typed line holds it
+// whole but for case; false, and `out` the name as given, otherwise. Typed
+// twice in two spellings (`copy ReadMe README`), a source is the first, a
+// new file the last, as a line names its destination last.
+bool as_typed(const char* name, Intent intent, std::string* out) {
+    out->assign(name);
+    const std::string_view line = typed_text();
+    const size_t n = out->size();
+    if (n == 0 || n > line.size()) return false;
+    bool found = false;
+    for (size_t at = 0; at + n <= line.size(); ++at) {
+        if (at > 0 && !opens_name(line[at - 1])) continue;
+        if (at + n < line.size() && !closes_name(line[at + n])) continue;
+        const std::string_view candidate = line.substr(at, n);
+        if (!alike_but_case(candidate, name)) continue;
+        out->assign(candidate);
+        found = true;
+        if (intent != Intent::create) break;
+    }
+    return found;
+}
 
 // The stat of the entry at `path`: 0, or -1 with errno set, as ::stat.
 int stat_of(const std::string& path, struct stat* st) {
@@ -87,28 +137,27 @@ void restamp(const std::string& dir) {
     }
 }
 
-// Takes the first of a name's spellings that is still there, `first` (when
-// listed) before the others.
+// Takes the spelling `exact` when it is listed and still there; otherwise
+// the one spelling listed, when a name has one. Twins (README and ReadMe)
+// are each reached only as spelled: another spelling would pick one of them
+// by chance, and a write would land in a file the user did not name.
 int take_listed(const std::string& dir, const std::vector<std::string>& names,
-                const std::string& first, std::string* actual, struct stat* st) {
-    const auto exact = std::find(names.begin(), names.end(), first);
-    if (exact != names.end() && stat_in(dir, first, st) == 0) {
-        *actual = first;
+                const std::string& exact, std::string* actual, struct stat* st) {
+    if (std::find(names.begin(), names.end(), exact) != names.end() &&
+        stat_in(dir, exact, st) == 0) {
+        *actual = exact;
         return 0;
     }
-    for (auto name = names.begin(); name != names.end(); ++name) {
-        if (name != exact && stat_in(dir, *name, st) == 0) {
-            *actual = *name;
-            return 0;
-        }
-    }
-    return ENOENT;
+    if (names.size() != 1 || names[0] == exact || stat_in(dir, names[0], st) != 0) return ENOENT;
+    *actual = names[0];
+    return 0;
 }
 
 // Finds one component in a directory: the exact spelling first, then the
-// cached folded listing. `dir_st`, when given, is the directory's stat just
-// taken: with a listing it vouches for, no spelling the listing lacks is
-// looked for. Returns 0 or an errno (ENOENT when absent).
+// one other spelling of the cached folded listing. `dir_st`, when given, is
+// the directory's stat just taken: with a listing it vouches for, no
+// spelling the listing lacks is looked for. Returns 0 or an errno (ENOENT
+// when absent).
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
            struct stat* st, const struct stat* dir_st = nullptr) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
@@ -121,7 +170,7 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
     if (error != ENOENT) return error;
     const Listing* listing = listing_of(dir);
     if (listing == nullptr) return ENOENT;
-    return take_listed(dir, spellings(*listing, component), "", actual, st);
+    return take_listed(dir, spellings(*listing, component), component, actual, st);
 }
 
 // Whether a directory holds further spellings of a name but for case.
@@ -133,9 +182,14 @@ bool has_twins(const std::string& dir, const std::string& spelled) {
 
 // The spelling a live search lends a name that folds to its current match.
 // Asks the live searches after a spelling, once for all spellings alike
-// but for case.
+// but for case. A name the user typed borrows none in another directory than
+// the match's, unless typed as the match is spelled: there it is the user's
+// own name. In the match's directory it is taken for the match, which the
+// program names by the same lower-case text.
 struct Lender {
     bool lend = false;
+    bool typed = false;
+    const std::string* dir = nullptr;  // the directory the name lies in
     bool asked = false;
     bool lent = false;
     std::string spelled;
@@ -148,7 +202,7 @@ struct Lender {
             spelled = name;
             lent = current_match(name, &match);
         }
-        return lent;
+        return lent && (!typed || *dir == *match.dir || name == match.name);
     }
 };
 
@@ -198,7 +252,9 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string spelled;  // the name as given, blanks restored
+    std::string typed;    // the name as the user typed it, or as given
+    std::string given;    // the name as given, blanks restored
+    std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
     std::string last;       // the last component as typed
@@ -374,11 +430,13 @@ void clear(Resolved* r) {
     r->parent_st = {};
 }
 
-// Resolves a name anew into `out`. With `lend`, a live search's current match
-// lends its spelling, and `create_leaf` receives the spelling a create makes
-// in place of the file found, when that is the copy of a twin; it is left
-// empty when a create takes the file found.
-void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resolved* out) {
+// Resolves a name anew into `out`: `name` as typed, `given` as the program
+// gave it. With `lend`, a live search's current match lends its spelling
+// (less to a name the user typed), and `create_leaf` receives the spelling a
+// create makes in place of the file found, when that is the copy of a twin;
+// it is left empty when a create takes the file found.
+void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
+                    std::string* create_leaf, Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -400,6 +458,8 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
     r.parent = walk.dir;
     Lender lender;
     lender.lend = lend;
+    lender.typed = typed;
+    lender.dir = &r.parent;
     const CurrentMatch& match = lender.match;
     // The part from a ';' is a password, which this host does not keep: the
     // whole name first, in case a Linux file carries the ';', then the name
@@ -440,7 +500,16 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
-        r.leaf.assign(last, 0, password_start(last));
+        // A new file takes the name as given, lower-cased from the command
+        // line, but where the name folds to twins it takes the spelling typed.
+        std::string& from = scratch.given;
+        from.assign(given);
+        restore_blanks(from.data(), from.size());
+        if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
+        if (from.size() != last.size() || (from != last && has_twins(r.parent, spelled))) {
+            from = last;
+        }
+        r.leaf.assign(from, 0, password_start(from));
         drop_trailing_dots(&r.leaf);
         if (lender.lends(r.leaf)) r.leaf = match.name;
     }
@@ -452,12 +521,15 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
 }
 
 // What the last few resolves answered while a search is on a file. The
-// program asks after one name several times for the file its walk is on (the open, the attributes,
-// the canonical name, the create), and nothing between changes the answer but what this program
-// does itself, which forgets them: a create, a delete, a writer opened or closed, attributes set.
-// The walk's next file forgets them too, so a change made outside between two files is seen.
+// program asks after one name several times for the file its walk is on
+// (the open, the attributes, the canonical name, the create), and nothing
+// between changes the answer but what this program does itself, which moves
+// the generation of changes: a create, a delete, a writer opened or closed,
+// attributes set. The walk's next file moves it too, so a change made outside
+// between two files is seen.
 struct Memo {
-    std::string name;  // as the program gave it; empty when unused
+    std::string name;   // as the program gave it, respelled as typed
+    uint64_t made = 0;  // the generation of changes it was made in; 0: unused
     Resolved resolved;
     std::string create_leaf;
 };
@@ -475,38 +547,41 @@ size_t next_memo = 0;
 
 }  // namespace
 
-const Resolved& resolve(const char* name, Intent intent) {
+const Resolved& resolve(const char* given, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
+    // A name the user typed is reached as typed.
+    const bool was_typed = as_typed(given, intent, &scratch.typed);
+    const char* const name = scratch.typed.c_str();
     if (intent == Intent::search) {
-        resolve_afresh(name, false, nullptr, &answer);
+        resolve_afresh(name, given, false, was_typed, nullptr, &answer);
         return answer;
     }
     std::string& create_leaf = scratch.create_leaf;
     create_leaf.clear();
-    if (intent == Intent::set && closed.known) {
+    if (intent == Intent::set && closed.holds()) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        resolve_afresh(name, true, &create_leaf, &answer);
+        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
         closed_answers = false;
-        drop_closed();
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
-        resolve_afresh(name, true, &create_leaf, &answer);
+        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
         if (intent == Intent::create && !create_leaf.empty()) respell(&answer, create_leaf);
         return answer;
     }
     Memo* memo = nullptr;
     for (Memo& m : memos) {
-        if (m.name == name) memo = &m;
+        if (m.made == generations.changes && m.name == name) memo = &m;
     }
     if (memo == nullptr) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
-        resolve_afresh(name, true, &memo->create_leaf, &memo->resolved);
+        resolve_afresh(name, given, true, was_typed, &memo->create_leaf, &memo->resolved);
         memo->name = name;
+        memo->made = generations.changes;
     }
     if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
     Resolved& respelled = scratch.respelled;
@@ -515,8 +590,17 @@ const Resolved& resolve(const char* name, Intent intent) {
     return respelled;
 }
 
+void note_typed_line(const char* text, size_t count) {
+    typed.prompt = true;
+    typed.line.assign(text, count);
+}
+
+void forget_typed_line() {
+    typed = Typed{};
+}
+
 void keep_closed(const std::string& path, const struct stat& st) {
-    closed.known = true;
+    closed.call = generations.calls;
     closed.path = path;
     closed.st = {};
     closed.st.st_dev = st.st_dev;
@@ -526,17 +610,12 @@ void keep_closed(const std::string& path, const struct stat& st) {
     closed.st.st_gid = st.st_gid;
 }
 
-void drop_closed() {
-    closed.known = false;
-}
-
-void forget_resolved() {
-    for (Memo& m : memos) m.name.clear();
-    forget_matches_seen();
+void note_own_change() {
+    ++generations.changes;
 }
 
 void walk_moved() {
-    forget_resolved();
+    note_own_change();
     // A live search's directory is the one its matches lie in, for as long
     // as it runs, as its matches are those it found there; its stat is not
     // kept, so it vouches for no listing.
@@ -574,12 +653,12 @@ void about_to_change(const Resolved& r) {
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {
-    forget_resolved();
+    note_own_change();
     if (list_created(parent, leaf)) restamp(parent);
 }
 
 void note_removed(const std::string& parent, const std::string& leaf) {
-    forget_resolved();
+    note_own_change();
     if (list_removed(parent, leaf)) restamp(parent);
 }
 

@@ -47,6 +47,9 @@ struct Look {
     struct stat st {};
     uint8_t record = 0;
     bool record_holds = false;
+    // False for a match offered unseen: its name is there, but Linux cannot
+    // say more of it (its path is longer than Linux takes).
+    bool seen = false;
 };
 
 struct Search {
@@ -56,9 +59,12 @@ struct Search {
     uint16_t attributes = 0;      // what it admits
     Snapshot snapshot;
     size_t next = 0;
-    // The current match as the search looked at it, when it did.
-    bool looked_at = false;
+    // The current match as the search looked at it, valid while the
+    // generation of changes is still the one it was looked at in.
+    uint64_t looked_in = 0;
     Look current;
+
+    bool looked_at() const { return looked_in == generations.changes && current.seen; }
 };
 
 // A search the program abandons is never closed, so slots are reused, the
@@ -129,7 +135,10 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
 std::string looked_path;
 
 // Describes the file a match names in `match`, from what `look` sees of it;
-// false when it is gone, or is a special file the search passes over.
+// false when it is gone, or is a special file the search passes over. A
+// match that cannot be looked at for another reason is offered as a plain
+// file, so that the program's open of it says why it cannot be copied
+// rather than the search pass over it without a word.
 bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Look* look,
              Special special = Special::skipped) {
     const std::string_view name(snapshot.names.data() + match->name_at, match->name_size);
@@ -138,7 +147,17 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Loo
     struct timespec before {};
     (void)::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     struct stat* st = &look->st;
-    if (::stat(path.c_str(), st) != 0) return false;
+    look->seen = ::stat(path.c_str(), st) == 0;
+    if (!look->seen) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        *st = {};
+        look->record = 0;
+        look->record_holds = false;
+        match->attributes = kAttrArchive;
+        dos_stamp(0, &match->time, &match->date);
+        match->size = 0;
+        return true;
+    }
     if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && special == Special::skipped) return false;
     look->record = S_ISDIR(st->st_mode) ? 0 : recorded_bits(path);
     look->record_holds = earlier(st->st_ctim, before);
@@ -245,14 +264,10 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     const Match& current = newest->snapshot.matches[newest->next - 1];
     match->name =
         std::string_view(newest->snapshot.names.data() + current.name_at, current.name_size);
-    match->st = newest->looked_at ? &newest->current.st : nullptr;
-    const bool holds = newest->looked_at && newest->current.record_holds;
+    match->st = newest->looked_at() ? &newest->current.st : nullptr;
+    const bool holds = newest->looked_at() && newest->current.record_holds;
     match->record = holds ? &newest->current.record : nullptr;
     return true;
-}
-
-void forget_matches_seen() {
-    for (Search& search : used_slots()) search.looked_at = false;
 }
 
 bool searches_directory(const std::string& dir) {
@@ -274,7 +289,7 @@ bool walk_on_a_file() {
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
-    posix::drop_closed();
+    const posix::HostCall call;
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
@@ -340,7 +355,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
     search.next = first + 1;
-    search.looked_at = looked_at;
+    search.looked_in = looked_at ? posix::generations.changes : 0;
     search.current = current;
     const posix::Snapshot& kept = search.snapshot;
     posix::fill(area, slot, search.generation, kept, kept.matches[first]);
@@ -348,7 +363,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
 }
 
 Answer find_next(FindData* area) {
-    posix::drop_closed();
+    const posix::HostCall call;
     posix::Search* search = posix::search_of(area);
     size_t at = 0;
     if (search != nullptr) {
@@ -360,7 +375,7 @@ Answer find_next(FindData* area) {
     posix::walk_moved();
     if (search == nullptr || ended) return {0, kNoMoreFiles};
     search->next = at + 1;
-    search->looked_at = true;
+    search->looked_in = posix::generations.changes;
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
                 search->snapshot, search->snapshot.matches[at]);
     return {0, 0};

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, counted, user_xattrs_work
+from harness import BINARY, CopyTestCase, counted, echoed, user_xattrs_work
 
 
 def local_time(*fields):
@@ -44,6 +44,46 @@ class LinuxFiles(CopyTestCase):
                           b"MAKEFILE\r\r\nREADME\r\r\nREADME\r\r\n" + counted(3))
         self.assertEqual(sorted(os.listdir(self.path("sub"))), ["Makefile", "README", "readme"])
         self.assertEqual((self.read("sub/README"), self.read("sub/readme")), (b"upper 2", b"lower"))
+
+    def test_a_typed_name_reaches_only_its_own_twin(self):
+        # README and ReadMe, and no readme: each is reached only as typed,
+        # on the command line and at the prompt alike.
+        def fixture():
+            for name in os.listdir(self.dir):
+                os.unlink(self.path(name))
+            self.write("README", "upper")
+            self.write("ReadMe", "mixed")
+            self.write("n", "new")
+
+        def twins():
+            return self.read("README"), self.read("ReadMe")
+
+        fixture()
+        self.assertOutput(self.run_copy("n", "ReadMe"), counted(1))
+        self.assertEqual(twins(), (b"upper", b"new"))
+        fixture()
+        self.assertOutput(self.run_copy("ReadMe", "x"), counted(1))
+        self.assertEqual(self.read("x"), b"mixed")
+        result = self.run_copy(stdin=b"README y\n")
+        self.assertOutput(result, b"Copy:- \r\n" + counted(1) + b"Copy:- ")
+        self.assertEqual(self.read("y"), b"upper")
+        # Spelled like neither: no source, and as a destination a new file.
+        self.assertOutput(self.run_copy("Readme", "w"), b"File not found\r\n" + counted(0))
+        self.assertFalse(os.path.exists(self.path("w")))
+        self.assertOutput(self.run_copy("n", "Readme"), counted(1))
+        self.assertOutput(self.run_copy("n", "readme"), counted(1))
+        self.assertEqual(twins(), (b"upper", b"mixed"))
+        self.assertEqual((self.read("Readme"), self.read("readme")), (b"new", b"new"))
+        # A wildcard's match is reached as found, beside a twin typed on the line.
+        self.assertOutput(self.run_copy("-b", "ReadMe+read*", "all"),
+                          echoed("README") * 5 + counted(1))
+        self.assertEqual(self.read("all"), b"mixed" + b"upper" + b"mixed" + b"new" + b"new")
+        # Into another directory of twins, the name typed for the destination.
+        self.write("sub/README", "sub upper")
+        self.write("sub/ReadMe", "sub mixed")
+        self.assertOutput(self.run_copy("ReadMe", "sub/readme"), counted(1))
+        self.assertEqual([self.read("sub/" + n) for n in ("README", "ReadMe", "readme")],
+                         [b"sub upper", b"sub mixed", b"mixed"])
 
     def test_mapped_second_drive(self):
         self.write("x.txt", "x")

@@ -101,5 +101,29 @@ class Lengths(CopyTestCase):
                           echoed(long_dir.upper() + "/" + long_name.upper()) + counted(1))
         self.assertEqual(self.read("out/" + long_name), b"long")
 
+    def test_a_match_beyond_the_longest_linux_path_is_reported(self):
+        # Below a working directory 3.9 KB deep a 204-character name is past
+        # what a Linux path holds: the wildcard still meets it, says why it
+        # is not copied, and counts it as a failure.
+        deep = self.dir
+        while len(deep) < 3900:
+            deep = os.path.join(deep, "d" * 200)
+            os.mkdir(deep)
+        long_name = "c" * 200 + ".txt"
+        deep_fd = os.open(deep, os.O_RDONLY)
+        for name, data in (("a.txt", "a"), ("b.txt", "b"), (long_name, "long")):
+            fd = os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep_fd)
+            os.write(fd, data.encode())
+            os.close(fd)
+        os.close(deep_fd)
+        self.assertGreater(len(deep) + 1 + len(long_name), 4096)
+        os.mkdir(self.path("out"))
+        result = self.run_copy("*.txt", self.path("out") + "/", cwd=deep,
+                               env={"VELTRIX_STATUS": "1"})
+        self.assertOutput(result, echoed("A.TXT") + echoed("B.TXT") + echoed(long_name.upper())
+                          + b"Invalid directory\r\n" + counted(2), code=2)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.txt", "b.txt"])
+
+
 if __name__ == "__main__":
     unittest.main()

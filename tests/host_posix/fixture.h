@@ -3,11 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +49,20 @@ class PosixHost : public ::testing::Test {
     }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Waits for the clock that stamps files to tick on, so that the stamps of
+    // everything made so far lie in a tick before any listing read from now:
+    // such a listing is trusted by its directory's stamp.
+    static void pass_stamp_tick() {
+        struct timespec start {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+        for (;;) {
+            struct timespec now {};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec != start.tv_sec || now.tv_nsec != start.tv_nsec) return;
+            ::sched_yield();
+        }
+    }
 
     void write_file(const std::string& name, const std::string& bytes) const {
         fs::create_directories(fs::path(path(name)).parent_path());

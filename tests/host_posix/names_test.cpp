@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "fixture.h"
 
@@ -23,26 +21,88 @@ TEST_F(PosixHost, NamesResolveWithoutRegardToCase) {
     EXPECT_EQ(host::open("sub/exact.txt/x", 0).error, kPathNotFound);
 }
 
-TEST_F(PosixHost, SpellingsDifferingOnlyInCaseResolveDeterministically) {
-    // The exact spelling wins; otherwise the first in byte order.
+TEST_F(PosixHost, SpellingsDifferingOnlyInCaseReachTheOneSpelledSo) {
+    // One spelling but for case is reached in any case; of twins only the
+    // one spelled exactly, and none when none is.
     struct Case {
         std::vector<std::string> files;
         const char* name;
-        const char* reached;
+        const char* reached;  // null: not found
     } cases[] = {
+        {{"ReadMe"}, "readme", "ReadMe"},
         {{"readme", "README", "ReadMe"}, "readme", "readme"},
-        {{"README", "ReadMe"}, "readme", "README"},
-        {{"ReadMe", "rEADME"}, "readme", "ReadMe"},
+        {{"README", "ReadMe"}, "ReadMe", "ReadMe"},
+        {{"README", "ReadMe"}, "readme", nullptr},
         {{"ReadMe", "rEADME"}, "rEADME", "rEADME"},
+        {{"ReadMe", "rEADME"}, "README", nullptr},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("d"));
         for (const std::string& f : c.files) write_file("d/" + f, f);
         posix::reload_drives();
-        const uint16_t h = open_ok((std::string("d/") + c.name).c_str(), 0);
-        EXPECT_EQ(read_all(h), c.reached) << c.name;
-        (void)host::close(h);
+        const std::string name = std::string("d/") + c.name;
+        const host::Answer a = host::open(name.c_str(), 0);
+        if (c.reached == nullptr) {
+            EXPECT_EQ(a.error, kFileNotFound) << c.name;
+            continue;
+        }
+        ASSERT_EQ(a.error, 0) << c.name;
+        EXPECT_EQ(read_all(a.value), c.reached) << c.name;
+        (void)host::close(a.value);
     }
+}
+
+TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
+    // The program hands over its lower-cased copy of the typed line; the
+    // line as typed tells which twin each name is.
+    write_file("README", "upper");
+    write_file("ReadMe", "mixed");
+    auto create = [](const char* name, const std::string& bytes) {
+        const host::Answer a = host::create(name, 0);
+        ASSERT_EQ(a.error, 0) << name;
+        EXPECT_EQ(host::write(a.value, bytes.data(), bytes.size()).value, bytes.size());
+        (void)host::close(a.value);
+    };
+    auto listed = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string typed = "ReadMe x";
+    posix::note_typed_line(typed.data(), typed.size());
+    FindData area{};
+    ASSERT_EQ(host::find_first("readme", 0, &area).error, 0);
+    EXPECT_STREQ(area.name, "ReadMe");
+    const uint16_t h = open_ok("readme", 0);
+    EXPECT_EQ(read_all(h), "mixed");
+    (void)host::close(h);
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+
+    const std::string onto = "n ReadMe";
+    posix::note_typed_line(onto.data(), onto.size());
+    create("readme", "new");
+    EXPECT_EQ(read_file("ReadMe"), "new");
+    EXPECT_EQ(read_file("README"), "upper");
+
+    // Spelled like neither: no source, and a new file of that spelling.
+    const std::string neither = "Readme y";
+    posix::note_typed_line(neither.data(), neither.size());
+    EXPECT_EQ(host::find_first("readme", 0, &area).error, kFileNotFound);
+    EXPECT_EQ(host::open("readme", 0).error, kFileNotFound);
+    create("readme", "third");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"README", "ReadMe", "Readme"}));
+    EXPECT_EQ(read_file("README") + read_file("ReadMe"), "uppernew");
+
+    // Both typed: the source is the first, the new file the last.
+    const std::string both = "README+ReadMe readme";
+    posix::note_typed_line(both.data(), both.size());
+    const uint16_t first = open_ok("readme", 0);
+    EXPECT_EQ(read_all(first), "upper");
+    (void)host::close(first);
+    create("readme", "fourth");
+    EXPECT_EQ(read_file("readme"), "fourth");
+    EXPECT_EQ(read_file("README") + read_file("ReadMe"), "uppernew");
 }
 
 TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
@@ -247,9 +307,10 @@ TEST_F(PosixHost, DrivesFromTheEnvironment) {
 
 TEST_F(PosixHost, ListingsFollowChangesByTheProgramAndByOthers) {
     write_file("Warm.txt", "w");
-    // Only a directory left alone for a while is trusted by its stamp; a
-    // fresh one is read again at every lookup and would hide a stale cache.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Only a listing read in a later tick than its directory's stamp is
+    // trusted by it; one read in the same tick is read again at every lookup
+    // and would hide a stale cache.
+    pass_stamp_tick();
     // Warms the cached listing of the directory.
     const uint16_t h = open_ok("warm.txt", 0);
     (void)host::close(h);
@@ -275,7 +336,7 @@ TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
     write_file("one.txt", "1");
     write_file("two.txt", "2");
     write_file("sub/a.txt", "a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pass_stamp_tick();
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
     // Reads and trusts the listing of sub.
@@ -285,11 +346,26 @@ TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
     ASSERT_EQ(made.error, 0);
     (void)host::close(made.value);
     ASSERT_EQ(host::find_next(&area).error, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pass_stamp_tick();
     EXPECT_EQ(host::attributes("sub/Foo.txt", 0, 0).error, 0);
     EXPECT_EQ(host::attributes("sub/foo.txt", 0, 0).error, 0);
     while (host::find_next(&area).error == 0) {
     }
+}
+
+// What the host kept of a file a writer closed serves the next call alone.
+TEST_F(PosixHost, TheClosedFileIsKnownOnlyToTheNextCall) {
+    const host::Answer made = host::create("f", 0);
+    ASSERT_EQ(made.error, 0);
+    ASSERT_EQ(host::write(made.value, "x", 1).value, 1);
+    ASSERT_EQ(host::close(made.value).error, 0);
+    // Made read-only behind the program's back, with a call in between.
+    ASSERT_EQ(::chmod(path("f").c_str(), 0444), 0);
+    EXPECT_EQ(host::attributes("other", 0, 0).error, kFileNotFound);
+    ASSERT_EQ(host::attributes("f", kAttrArchive, 1).error, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the set took the file as the close left it";
 }
 
 TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
