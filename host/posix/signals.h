@@ -17,6 +17,13 @@ bool break_noted();
 // read as a byte because the terminal does not turn it into a signal.
 void note_break_key();
 
+// After a break, ends the process by SIGINT's default action, as a Linux
+// command stopped by Ctrl-C ends, so that a shell running it stops its loop or
+// script too; whether the break came as the signal or as the key read. It
+// returns when there was no break, or when the parent set SIGINT to be
+// ignored and so nothing can be stopped by it.
+void end_as_interrupted();
+
 enum class Wait { ready, timeout, broken };
 
 // Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes

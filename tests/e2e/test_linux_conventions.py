@@ -184,7 +184,7 @@ class OutputToAFileOrPipe(CopyTestCase):
                     shown += os.read(stalled.process.stdout.fileno(), 4096)
             stalled.process.send_signal(signal.SIGINT)
             stalled.process.wait(timeout=10)
-        self.assertOutput(Result(shown + stalled.result.stdout, stalled.result.code), names, 1)
+        self.assertOutput(Result(shown + stalled.result.stdout, stalled.result.code), names, -signal.SIGINT)
         self.assertEqual(shown, names)
 
     def test_every_file_made_is_named_when_a_signal_ends_the_copy(self):
