@@ -46,6 +46,32 @@ class HelpAndVersion(CopyTestCase):
                 self.assertNotIn(b"Veltrix", result.stdout)
 
 
+class LongOptions(CopyTestCase):
+    """With '-' an argument that starts with "--" is an option, never a name."""
+
+    def test_an_unknown_one_is_refused_and_nothing_is_done(self):
+        self.write("a", b"data")
+        for args in [["--bogus"], ["--"], ["a", "--", "b"], ["a", "b", "--help"],
+                     ["--version", "a"], ["a", "--v"]]:
+            with self.subTest(args=args):
+                refusal = b"Invalid option:  `%s'\r\r\n" % next(
+                    a for a in args if a.startswith("--")).encode()
+                self.assertOutput(self.run_copy(*args), refusal)
+                self.assertOutput(self.run_copy(*args, env={"VELTRIX_STATUS": "1"}), refusal, 2)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
+
+    def test_a_file_of_such_a_name_is_named_by_its_path(self):
+        self.write("--name", b"data")
+        self.assertOutput(self.run_copy("./--name", "b"), counted(1))
+        self.assertEqual(self.read("b"), b"data")
+
+    def test_with_the_slash_it_is_a_name(self):
+        self.write("--name", b"data")
+        self.assertOutput(self.run_copy("--name", "b", env={"VELTRIX_SWITCHAR": "/"}),
+                          counted(1))
+        self.assertEqual(self.read("b"), b"data")
+
+
 class Status(CopyTestCase):
 
     def test_status_setting_makes_a_failure_the_exit_code(self):
