@@ -10,8 +10,10 @@ and may leave the terminal without an interrupt character, so that Ctrl-C
 reaches the program as a key instead of a signal.
 """
 
+import fcntl
 import os
 import select
+import struct
 import subprocess
 import termios
 import time
@@ -38,8 +40,9 @@ def wait_asleep(pid, timeout=10):
 
 
 class PtySession:
-    def __init__(self, *args, cwd, env=None, command=None, interrupt_key=True):
+    def __init__(self, *args, cwd, env=None, command=None, interrupt_key=True, columns=80):
         self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         attrs = termios.tcgetattr(self.slave)
         attrs[1] &= ~termios.ONLCR
         if not interrupt_key:
@@ -55,7 +58,6 @@ class PtySession:
 
     @staticmethod
     def _take_terminal():
-        import fcntl
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
     def _pump(self, timeout):

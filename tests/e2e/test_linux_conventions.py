@@ -129,7 +129,7 @@ class Progress(CopyTestCase):
 
     SIZE = 600 * 1024
 
-    def slow_printer(self):
+    def slow_printer(self, name="big.dat"):
         fifo = self.path("printer")
         os.mkfifo(fifo)
         got = []
@@ -146,13 +146,13 @@ class Progress(CopyTestCase):
         reader = threading.Thread(target=drain)
         reader.start()
         self.addCleanup(reader.join, 30)
-        self.write("big.dat", b"x" * self.SIZE)
+        self.write(name, b"x" * self.SIZE)
         return {"VELTRIX_PRN": fifo}, reader, got
 
-    def copy_in_terminal(self, extra_env=None):
-        env, reader, got = self.slow_printer()
+    def copy_in_terminal(self, extra_env=None, name="big.dat", columns=80):
+        env, reader, got = self.slow_printer(name)
         env.update(extra_env or {})
-        session = PtySession("-b", "big.dat", "prn", cwd=self.dir, env=env)
+        session = PtySession("-b", name, "prn", cwd=self.dir, env=env, columns=columns)
         self.addCleanup(session.close)
         code = session.finish(timeout=60)
         reader.join(30)
@@ -162,7 +162,25 @@ class Progress(CopyTestCase):
     def test_drawn_while_it_runs_and_gone_afterwards(self):
         code, screen = self.copy_in_terminal()
         self.assertEqual(code, 0)
-        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KB  [0-9]+%  [0-9.]+ [KM]?B/s\x1b\[K")
+        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s\x1b\[K")
+        self.assertEqual(rendered(screen), rendered(counted(1)))
+
+    def test_fits_a_narrow_terminal_by_cutting_the_name_in_its_middle(self):
+        # Thirty characters two columns wide, on a screen of fifty.
+        name = "".join(chr(0x4E00 + i) for i in range(30)) + ".dat"
+        code, screen = self.copy_in_terminal({"LC_ALL": "C.UTF-8"}, name=name, columns=50)
+        self.assertEqual(code, 0)
+        drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[K", screen) if line]
+        self.assertTrue(drawn, screen)
+        for line in drawn:
+            text = line.decode("utf-8")  # never cut inside a character
+            shown = re.fullmatch(r"(.*)\.\.\.(.*)  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s", text)
+            self.assertTrue(shown, text)
+            head, tail = shown.groups()
+            self.assertTrue(name.startswith(head) and name.endswith(tail), text)
+            columns = sum(2 if ord(ch) >= 0x4E00 else 1 for ch in text)
+            self.assertLessEqual(columns, 49, text)
+            self.assertGreaterEqual(columns, 47, text)
         self.assertEqual(rendered(screen), rendered(counted(1)))
 
     def test_none_when_turned_off(self):
