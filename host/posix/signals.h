@@ -19,9 +19,10 @@ void note_break_key();
 
 // After a break, ends the process by SIGINT's default action, as a Linux
 // command stopped by Ctrl-C ends, so that a shell running it stops its loop or
-// script too; whether the break came as the signal or as the key read. It
-// returns when there was no break, or when the parent set SIGINT to be
-// ignored and so nothing can be stopped by it.
+// script too. A Ctrl-C read as a key is first sent to the terminal's
+// foreground group, as the terminal's interrupt key would have been, since a
+// shell stops only for an interrupt it got itself. Returns when there was no
+// break, or when the parent set SIGINT to be ignored.
 void end_as_interrupted();
 
 enum class Wait { ready, timeout, broken };
