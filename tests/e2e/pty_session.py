@@ -93,12 +93,20 @@ class PtySession:
             time.sleep(0.01)
         raise AssertionError("the program is not reading; screen %r" % self.screen)
 
-    def type(self, keys, pause=0.05):
-        """Types the keys once the program reads; a pause lets one read take
-        them apart from the next."""
+    def type(self, keys, timeout=10):
+        """Types the keys once the program reads, and waits until it has read
+        them all, so that one read takes them apart from the next."""
         self.wait_reading()
         os.write(self.master, keys)
-        time.sleep(pause)
+        deadline = time.monotonic() + timeout
+        while self.proc.poll() is None and self._waiting_input() > 0:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program never read %r; screen %r" % (keys, self.screen))
+            time.sleep(0.01)
+
+    def _waiting_input(self):
+        """The bytes typed that the program has not read yet."""
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0" * 4))[0]
 
     def finish(self, timeout=10):
         """Waits for the exit; returns the exit code, the whole screen gathered."""
