@@ -166,22 +166,30 @@ class Progress(CopyTestCase):
         self.assertEqual(rendered(screen), rendered(counted(1)))
 
     def test_fits_a_narrow_terminal_by_cutting_the_name_in_its_middle(self):
-        # Thirty characters two columns wide, on a screen of fifty.
-        name = "".join(chr(0x4E00 + i) for i in range(30)) + ".dat"
-        code, screen = self.copy_in_terminal({"LC_ALL": "C.UTF-8"}, name=name, columns=50)
-        self.assertEqual(code, 0)
-        drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[K", screen) if line]
-        self.assertTrue(drawn, screen)
-        for line in drawn:
-            text = line.decode("utf-8")  # never cut inside a character
-            shown = re.fullmatch(r"(.*)\.\.\.(.*)  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s", text)
-            self.assertTrue(shown, text)
-            head, tail = shown.groups()
-            self.assertTrue(name.startswith(head) and name.endswith(tail), text)
-            columns = sum(2 if ord(ch) >= 0x4E00 else 1 for ch in text)
-            self.assertLessEqual(columns, 49, text)
-            self.assertGreaterEqual(columns, 47, text)
-        self.assertEqual(rendered(screen), rendered(counted(1)))
+        # Thirty characters two columns wide, on a screen of fifty; each byte
+        # that is no character in the locale shows as '?'.
+        cjk = "".join(chr(0x4E00 + i) for i in range(30))
+        cases = [(cjk + ".dat", "C.UTF-8", cjk + ".dat"),
+                 (cjk + ".dat", "C", "?" * 90 + ".dat")]
+        for name, locale, shown_name in cases:
+            with self.subTest(name=name, locale=locale):
+                code, screen = self.copy_in_terminal({"LC_ALL": locale}, name=name, columns=50)
+                self.assertEqual(code, 0)
+                drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[K", screen) if line]
+                self.assertTrue(drawn, screen)
+                for line in drawn:
+                    text = line.decode("utf-8")  # never cut inside a character
+                    shown = re.fullmatch(
+                        r"(.*)\.\.\.(.*)  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s", text)
+                    self.assertTrue(shown, text)
+                    head, tail = shown.groups()
+                    self.assertTrue(shown_name.startswith(head) and shown_name.endswith(tail), text)
+                    columns = sum(2 if ord(ch) >= 0x4E00 else 1 for ch in text)
+                    self.assertLessEqual(columns, 49, text)
+                    self.assertGreaterEqual(columns, 47, text)
+                self.assertEqual(rendered(screen), rendered(counted(1)))
+                os.unlink(self.path(name))
+                os.unlink(self.path("printer"))
 
     def test_none_when_turned_off(self):
         code, screen = self.copy_in_terminal({"VELTRIX_PROGRESS": "0"})
