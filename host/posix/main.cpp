@@ -14,7 +14,12 @@
 int main(int argc, char** argv) {
     // With '/' as the switch character the command line is the system's
     // alone, so "--help" there is a name like any other.
-    if (host::get_switch_char() == '-' && posix::answer_convention(argc, argv)) return 0;
+    if (host::get_switch_char() == '-') {
+        if (posix::answer_convention(argc, argv)) return 0;
+        // As an invalid switch letter ends a command: nothing done, a failure
+        // for the status setting.
+        if (posix::refuse_long_option(argc, argv)) return host::get_status_setting() != 0 ? 2 : 0;
+    }
     // Local time named by its file, so that each date conversion does not
     // look again at whether the zone file changed.
     if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);

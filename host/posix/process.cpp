@@ -13,6 +13,7 @@
 #include "frame/startup.h"
 #include "posix/console.h"
 #include "posix/progress.h"
+#include "posix/signals.h"
 #include "posix/terminal.h"
 #include "shared/psp.h"
 #include "sys/host.h"
@@ -173,6 +174,8 @@ void exit(uint8_t code) {
     posix::progress_erase();
     posix::terminal_leave();
     posix::flush_console();
+    // Only a break ends the program with 1.
+    if (code == 1) posix::end_as_interrupted();
     _exit(code);
 }
 

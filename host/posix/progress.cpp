@@ -4,13 +4,19 @@
 // afterwards holds what it would have held without it.
 #include "posix/progress.h"
 
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "posix/console.h"
 #include "posix/process.h"
@@ -21,7 +27,6 @@ namespace {
 
 constexpr double kQuietSeconds = 1.0;
 constexpr double kRedrawSeconds = 0.25;
-constexpr size_t kMaxLine = 200;
 
 struct Progress {
     bool tracking = false;
@@ -67,15 +72,79 @@ size_t screen_width() {
     return size.ws_col;
 }
 
-// "1.5 MB", in the unit that keeps the number short.
+// "1.5 MiB", in the binary unit that keeps the number short.
 void scaled(char* out, size_t room, double amount) {
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
     size_t unit = 0;
     while (amount >= 1024 && unit + 1 < sizeof units / sizeof units[0]) {
         amount /= 1024;
         ++unit;
     }
     std::snprintf(out, room, unit == 0 ? "%.0f %s" : "%.1f %s", amount, units[unit]);
+}
+
+// One character of the name as the screen shows it.
+struct Shown {
+    std::string bytes;
+    size_t width;
+};
+
+// The name's characters in the user's locale, each with its width; a byte
+// that is no character there, and a character that has no width (a control),
+// shows as '?', so that a name can neither break the line nor steer the
+// terminal.
+std::vector<Shown> shown_characters(const std::string& name) {
+    static const locale_t users = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const locale_t before = users != nullptr ? uselocale(users) : nullptr;
+    std::vector<Shown> out;
+    std::mbstate_t state{};
+    size_t at = 0;
+    while (at < name.size()) {
+        wchar_t wide = 0;
+        const size_t length = std::mbrtowc(&wide, name.data() + at, name.size() - at, &state);
+        const int width = length == 0 || length > name.size() - at ? -1 : wcwidth(wide);
+        if (width < 0) {
+            out.push_back({"?", 1});
+            state = std::mbstate_t{};
+            ++at;
+            continue;
+        }
+        out.push_back({name.substr(at, length), static_cast<size_t>(width)});
+        at += length;
+    }
+    if (before != nullptr) uselocale(before);
+    return out;
+}
+
+// The name in at most `room` columns: cut from its middle, where "..." stands
+// for what is left out, so that its start and its end both show.
+std::string fitted_name(const std::string& name, size_t room) {
+    const std::vector<Shown> characters = shown_characters(name);
+    size_t width = 0;
+    for (const Shown& ch : characters) width += ch.width;
+    std::string out;
+    if (width <= room) {
+        for (const Shown& ch : characters) out += ch.bytes;
+        return out;
+    }
+    static constexpr char kLeftOut[] = "...";
+    constexpr size_t kLeftOutWidth = sizeof kLeftOut - 1;
+    if (room <= kLeftOutWidth) return out;
+    const size_t kept = room - kLeftOutWidth;
+    size_t head = 0;
+    size_t head_width = 0;
+    while (head < characters.size() && head_width + characters[head].width <= (kept + 1) / 2) {
+        head_width += characters[head++].width;
+    }
+    size_t tail = characters.size();
+    size_t tail_width = 0;
+    while (tail > head && head_width + tail_width + characters[tail - 1].width <= kept) {
+        tail_width += characters[--tail].width;
+    }
+    for (size_t i = 0; i < head; ++i) out += characters[i].bytes;
+    out += kLeftOut;
+    for (size_t i = tail; i < characters.size(); ++i) out += characters[i].bytes;
+    return out;
 }
 
 void draw(double at) {
@@ -87,24 +156,26 @@ void draw(double at) {
     scaled(done, sizeof done, static_cast<double>(progress.done));
     const double seconds = at - progress.start;
     scaled(rate, sizeof rate, seconds > 0 ? static_cast<double>(progress.done) / seconds : 0);
-    char line[kMaxLine + 16];
+    // The numbers are plain ASCII, one column a byte.
+    char numbers[96];
     int length = 0;
     if (progress.size > 0) {
         const unsigned percent = static_cast<unsigned>(progress.done * 100 / progress.size);
-        length = std::snprintf(line, sizeof line, "\r%s  %s  %u%%  %s/s", progress.name.c_str(),
-                               done, percent > 100 ? 100 : percent, rate);
+        length = std::snprintf(numbers, sizeof numbers, "  %s  %u%%  %s/s", done,
+                               percent > 100 ? 100 : percent, rate);
     } else {
-        length =
-            std::snprintf(line, sizeof line, "\r%s  %s  %s/s", progress.name.c_str(), done, rate);
+        length = std::snprintf(numbers, sizeof numbers, "  %s  %s/s", done, rate);
     }
     if (length < 0) return;
-    // One column short of the width, so the terminal never wraps the line.
-    size_t count =
-        static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1;
-    const size_t width = screen_width();
-    if (count > width) count = width;
-    put(line, count);
-    put("\x1b[K", 3);
+    const size_t numbers_width = std::strlen(numbers);
+    // One column short of the width, so that the terminal never wraps the
+    // line; the numbers come first, the name has what is left.
+    const size_t columns = screen_width() - 1;
+    std::string line = "\r";
+    if (numbers_width < columns) line += fitted_name(progress.name, columns - numbers_width);
+    line.append(numbers, numbers_width < columns ? numbers_width : columns);
+    line += "\x1b[K";
+    put(line.data(), line.size());
     progress.shown = true;
     progress.drawn_at = at;
 }

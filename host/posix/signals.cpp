@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -17,9 +18,13 @@ namespace posix {
 namespace {
 
 volatile sig_atomic_t break_seen;
+// SIGINT is the program's to take: the parent did not set it to be ignored.
+bool break_signal_ours;
 // The break not yet handed to the program's handler, which runs only where a
 // system call begins or ends.
 volatile sig_atomic_t break_waiting;
+// The break was the Ctrl-C key read, which no one else in the terminal saw.
+volatile sig_atomic_t break_by_key;
 void (*break_handler_of_program)();
 
 void on_break(int) {
@@ -57,11 +62,14 @@ void install(int signal_number, void (*handler)(int), int flags) {
 }
 
 // A signal the parent set to be ignored (nohup, a background job) stays
-// ignored.
-void install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+// ignored; false then.
+bool install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
     struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        return false;
+    }
     install(signal_number, handler, flags);
+    return true;
 }
 
 void install_stop_handler() {
@@ -86,7 +94,23 @@ bool break_noted() {
 }
 
 void note_break_key() {
+    break_by_key = 1;
     on_break(SIGINT);
+}
+
+void end_as_interrupted() {
+    if (!break_seen || !break_signal_ours) return;
+    install(SIGINT, SIG_DFL, 0);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    // The key read reaches the rest of the terminal's foreground group, a
+    // shell running a script among them, as the interrupt key would have.
+    if (break_by_key && input_is_terminal() && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        kill(0, SIGINT);
+    }
+    raise(SIGINT);
 }
 
 Wait wait_for(int fd, short events, int timeout_ms) {
@@ -131,7 +155,7 @@ namespace host {
 // call returns to the program, which takes the break.
 void install_break_vector(void (*handler)()) {
     posix::break_handler_of_program = handler;
-    posix::install_unless_ignored(SIGINT, posix::on_break, 0);
+    posix::break_signal_ours = posix::install_unless_ignored(SIGINT, posix::on_break, 0);
 }
 
 void deliver_pending_break() {

@@ -17,6 +17,14 @@ bool break_noted();
 // read as a byte because the terminal does not turn it into a signal.
 void note_break_key();
 
+// After a break, ends the process by SIGINT's default action, as a Linux
+// command stopped by Ctrl-C ends, so that a shell running it stops its loop or
+// script too. A Ctrl-C read as a key is first sent to the terminal's
+// foreground group, as the terminal's interrupt key would have been, since a
+// shell stops only for an interrupt it got itself. Returns when there was no
+// break, or when the parent set SIGINT to be ignored.
+void end_as_interrupted();
+
 enum class Wait { ready, timeout, broken };
 
 // Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes

@@ -64,4 +64,18 @@ bool answer_convention(int argc, char** argv) {
     return false;
 }
 
+// A long option is never a name: "--bogus" would be looked for as a file and
+// "--" copy the current directory onto itself. A file of such a name is
+// written "./--name".
+bool refuse_long_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) != 0) continue;
+        say("Invalid option:  `");
+        say(argv[i]);
+        say("'\r\r\n");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace posix

@@ -7,4 +7,9 @@ namespace posix {
 // to standard output; false for any other command line.
 bool answer_convention(int argc, char** argv);
 
+// Refuses the first argument that starts with "--" (any left once a lone
+// --help or --version is answered) with the program's message for an invalid
+// option, on standard output; false when there is none.
+bool refuse_long_option(int argc, char** argv);
+
 }  // namespace posix

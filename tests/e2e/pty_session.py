@@ -4,10 +4,16 @@ The child gets the terminal's slave side as its standard input, output and
 error and as its controlling terminal, so Ctrl-C typed on the master side
 reaches it as SIGINT. The slave is set to -onlcr first, so the bytes read from
 the master are exactly the bytes the program and its echo wrote.
+
+A session may run another command in the terminal (a shell that runs copy),
+and may leave the terminal without an interrupt character, so that Ctrl-C
+reaches the program as a key instead of a signal.
 """
 
+import fcntl
 import os
 import select
+import struct
 import subprocess
 import termios
 import time
@@ -15,23 +21,43 @@ import time
 from harness import BINARY, clean_env
 
 
+def process_state(pid):
+    """The process's state letter (S: asleep, waiting), "?" once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "?"
+
+
+def wait_asleep(pid, timeout=10):
+    """Waits until the process sleeps: after its last output, it waits for input."""
+    deadline = time.monotonic() + timeout
+    while process_state(pid) != "S":
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited" % pid)
+        time.sleep(0.01)
+
+
 class PtySession:
-    def __init__(self, *args, cwd, env=None):
+    def __init__(self, *args, cwd, env=None, command=None, interrupt_key=True, columns=80):
         self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         attrs = termios.tcgetattr(self.slave)
         attrs[1] &= ~termios.ONLCR
+        if not interrupt_key:
+            attrs[6][termios.VINTR] = b"\0"  # disabled
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         self.termios_before = termios.tcgetattr(self.slave)
         full_env = clean_env()
         full_env.update(env or {})
         self.proc = subprocess.Popen(
-            [BINARY, *args], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            command or [BINARY, *args], stdin=self.slave, stdout=self.slave, stderr=self.slave,
             cwd=cwd, env=full_env, start_new_session=True, preexec_fn=self._take_terminal)
         self.screen = b""
 
     @staticmethod
     def _take_terminal():
-        import fcntl
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
     def _pump(self, timeout):
@@ -62,22 +88,25 @@ class PtySession:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             canonical = termios.tcgetattr(self.slave)[3] & termios.ICANON
-            try:
-                with open("/proc/%d/stat" % self.proc.pid) as f:
-                    state = f.read().rsplit(")", 1)[1].split()[0]
-            except OSError:
-                state = "?"
-            if not canonical and state == "S":
+            if not canonical and process_state(self.proc.pid) == "S":
                 return
             time.sleep(0.01)
         raise AssertionError("the program is not reading; screen %r" % self.screen)
 
-    def type(self, keys, pause=0.05):
-        """Types the keys once the program reads; a pause lets one read take
-        them apart from the next."""
+    def type(self, keys, timeout=10):
+        """Types the keys once the program reads, and waits until it has read
+        them all, so that one read takes them apart from the next."""
         self.wait_reading()
         os.write(self.master, keys)
-        time.sleep(pause)
+        deadline = time.monotonic() + timeout
+        while self.proc.poll() is None and self._waiting_input() > 0:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program never read %r; screen %r" % (keys, self.screen))
+            time.sleep(0.01)
+
+    def _waiting_input(self):
+        """The bytes typed that the program has not read yet."""
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0" * 4))[0]
 
     def finish(self, timeout=10):
         """Waits for the exit; returns the exit code, the whole screen gathered."""

@@ -95,7 +95,7 @@ class LargeFiles(CopyTestCase):
                     time.sleep(0.001)
                 proc.send_signal(signal.SIGINT)
                 stdout, _ = proc.communicate(timeout=30)
-                self.assertOutput(Result(stdout, proc.returncode), b"", 1)
+                self.assertOutput(Result(stdout, proc.returncode), b"", -signal.SIGINT)
                 copied = os.path.getsize(out)
                 self.assertEqual(copied % CHUNK, 0)
                 self.assertLess(copied, size // 2)

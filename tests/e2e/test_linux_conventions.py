@@ -46,6 +46,32 @@ class HelpAndVersion(CopyTestCase):
                 self.assertNotIn(b"Veltrix", result.stdout)
 
 
+class LongOptions(CopyTestCase):
+    """With '-' an argument that starts with "--" is an option, never a name."""
+
+    def test_an_unknown_one_is_refused_and_nothing_is_done(self):
+        self.write("a", b"data")
+        for args in [["--bogus"], ["--"], ["a", "--", "b"], ["a", "b", "--help"],
+                     ["--version", "a"], ["a", "--v"]]:
+            with self.subTest(args=args):
+                refusal = b"Invalid option:  `%s'\r\r\n" % next(
+                    a for a in args if a.startswith("--")).encode()
+                self.assertOutput(self.run_copy(*args), refusal)
+                self.assertOutput(self.run_copy(*args, env={"VELTRIX_STATUS": "1"}), refusal, 2)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
+
+    def test_a_file_of_such_a_name_is_named_by_its_path(self):
+        self.write("--name", b"data")
+        self.assertOutput(self.run_copy("./--name", "b"), counted(1))
+        self.assertEqual(self.read("b"), b"data")
+
+    def test_with_the_slash_it_is_a_name(self):
+        self.write("--name", b"data")
+        self.assertOutput(self.run_copy("--name", "b", env={"VELTRIX_SWITCHAR": "/"}),
+                          counted(1))
+        self.assertEqual(self.read("b"), b"data")
+
+
 class Status(CopyTestCase):
 
     def test_status_setting_makes_a_failure_the_exit_code(self):
@@ -103,7 +129,7 @@ class Progress(CopyTestCase):
 
     SIZE = 600 * 1024
 
-    def slow_printer(self):
+    def slow_printer(self, name="big.dat"):
         fifo = self.path("printer")
         os.mkfifo(fifo)
         got = []
@@ -120,13 +146,13 @@ class Progress(CopyTestCase):
         reader = threading.Thread(target=drain)
         reader.start()
         self.addCleanup(reader.join, 30)
-        self.write("big.dat", b"x" * self.SIZE)
+        self.write(name, b"x" * self.SIZE)
         return {"VELTRIX_PRN": fifo}, reader, got
 
-    def copy_in_terminal(self, extra_env=None):
-        env, reader, got = self.slow_printer()
+    def copy_in_terminal(self, extra_env=None, name="big.dat", columns=80):
+        env, reader, got = self.slow_printer(name)
         env.update(extra_env or {})
-        session = PtySession("-b", "big.dat", "prn", cwd=self.dir, env=env)
+        session = PtySession("-b", name, "prn", cwd=self.dir, env=env, columns=columns)
         self.addCleanup(session.close)
         code = session.finish(timeout=60)
         reader.join(30)
@@ -136,8 +162,34 @@ class Progress(CopyTestCase):
     def test_drawn_while_it_runs_and_gone_afterwards(self):
         code, screen = self.copy_in_terminal()
         self.assertEqual(code, 0)
-        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KB  [0-9]+%  [0-9.]+ [KM]?B/s\x1b\[K")
+        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s\x1b\[K")
         self.assertEqual(rendered(screen), rendered(counted(1)))
+
+    def test_fits_a_narrow_terminal_by_cutting_the_name_in_its_middle(self):
+        # Thirty characters two columns wide, on a screen of fifty; each byte
+        # that is no character in the locale shows as '?'.
+        cjk = "".join(chr(0x4E00 + i) for i in range(30))
+        cases = [(cjk + ".dat", "C.UTF-8", cjk + ".dat"),
+                 (cjk + ".dat", "C", "?" * 90 + ".dat")]
+        for name, locale, shown_name in cases:
+            with self.subTest(name=name, locale=locale):
+                code, screen = self.copy_in_terminal({"LC_ALL": locale}, name=name, columns=50)
+                self.assertEqual(code, 0)
+                drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[K", screen) if line]
+                self.assertTrue(drawn, screen)
+                for line in drawn:
+                    text = line.decode("utf-8")  # never cut inside a character
+                    shown = re.fullmatch(
+                        r"(.*)\.\.\.(.*)  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s", text)
+                    self.assertTrue(shown, text)
+                    head, tail = shown.groups()
+                    self.assertTrue(shown_name.startswith(head) and shown_name.endswith(tail), text)
+                    columns = sum(2 if ord(ch) >= 0x4E00 else 1 for ch in text)
+                    self.assertLessEqual(columns, 49, text)
+                    self.assertGreaterEqual(columns, 47, text)
+                self.assertEqual(rendered(screen), rendered(counted(1)))
+                os.unlink(self.path(name))
+                os.unlink(self.path("printer"))
 
     def test_none_when_turned_off(self):
         code, screen = self.copy_in_terminal({"VELTRIX_PROGRESS": "0"})
@@ -184,7 +236,7 @@ class OutputToAFileOrPipe(CopyTestCase):
                     shown += os.read(stalled.process.stdout.fileno(), 4096)
             stalled.process.send_signal(signal.SIGINT)
             stalled.process.wait(timeout=10)
-        self.assertOutput(Result(shown + stalled.result.stdout, stalled.result.code), names, 1)
+        self.assertOutput(Result(shown + stalled.result.stdout, stalled.result.code), names, -signal.SIGINT)
         self.assertEqual(shown, names)
 
     def test_every_file_made_is_named_when_a_signal_ends_the_copy(self):

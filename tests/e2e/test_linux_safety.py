@@ -60,7 +60,7 @@ class LinuxSafety(CopyTestCase):
         with self.copy_stalled_on_printer("big") as stalled:
             stalled.process.send_signal(signal.SIGINT)
             stalled.process.wait(timeout=10)
-        self.assertOutput(stalled.result, b"", 1)
+        self.assertOutput(stalled.result, b"", -signal.SIGINT)
 
     def test_a_lost_working_directory_is_never_the_root(self):
         # C: is a directory of the test's own, so a fall back to its root

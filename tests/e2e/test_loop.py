@@ -4,7 +4,6 @@ release, the command tail and the line input's limits."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 from harness import BINARY, CopyTestCase, clean_env
@@ -73,9 +72,14 @@ class Loop(CopyTestCase):
                                 cwd=self.dir, env=env, preexec_fn=ignore)
         self.addCleanup(proc.stdout.close)
         self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
+        # The prompt follows the handlers' set-up; an ignored signal is
+        # dropped as it is sent, and one the program caught would be taken
+        # before its read could see the end of input.
+        with open("/proc/%d/status" % proc.pid) as f:
+            ignored = int(next(l for l in f if l.startswith("SigIgn:")).split()[1], 16)
         for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+            self.assertTrue(ignored & (1 << (sig - 1)), sig.name)
             os.kill(proc.pid, sig)
-        time.sleep(0.1)
         proc.stdin.close()
         self.assertEqual((proc.wait(10), proc.stdout.read()), (0, b""))
 

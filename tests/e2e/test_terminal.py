@@ -2,13 +2,13 @@
 the break key, and the terminal's settings put back afterwards."""
 
 import os
+import shutil
 import signal
 import subprocess
-import time
 import unittest
 
 from harness import BINARY, CopyTestCase, clean_env
-from pty_session import PtySession
+from pty_session import PtySession, wait_asleep
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -76,22 +76,45 @@ class LineEditing(TerminalTestCase):
 
 
 class BreakKey(TerminalTestCase):
-    def test_ctrl_c_at_the_prompt_ends_with_1_and_no_second_prompt(self):
+    # A Linux program stopped by Ctrl-C dies of SIGINT, so that the shell
+    # that runs it stops too.
+    def test_ctrl_c_at_the_prompt_ends_by_sigint_and_no_second_prompt(self):
         s = self.session()
         s.expect(PROMPT)
         s.type(b"a b")
         # Ctrl-C flushes what the terminal holds, so the keys must be read first.
         s.expect(PROMPT + b"a b")
         s.type(b"\x03")
-        self.assertScreen(s, PROMPT + b"a b^C\r\n", 1)
+        self.assertScreen(s, PROMPT + b"a b^C\r\n", -signal.SIGINT)
 
     def test_ctrl_c_while_a_key_is_awaited(self):
         self.write("a", b"data")
         s = self.session("-c", "a", "b")
         s.expect(b"A (Y/N) ? ")
         s.type(b"\x03")
-        self.assertScreen(s, b"A (Y/N) ? ^C\r\n", 1)
+        self.assertScreen(s, b"A (Y/N) ? ^C\r\n", -signal.SIGINT)
         self.assertFalse(os.path.exists(self.path("b")))
+
+    def test_ctrl_c_stops_a_shell_loop(self):
+        # Ctrl-C comes as SIGINT to the shell and the program alike, or, with
+        # no interrupt character set, as a key only the program reads.
+        self.write("a", b"data")
+        loop = 'for n in 1 2; do "$COPY" %s; done; echo after'
+        waits = [("the prompt", "", PROMPT), ("a question", "-c a b", b"A (Y/N) ? ")]
+        for shell in ("bash", "dash"):
+            if shutil.which(shell) is None:
+                continue
+            for where, args, shown in waits:
+                for as_signal in (True, False):
+                    with self.subTest(shell=shell, at=where, signal=as_signal):
+                        s = PtySession(cwd=self.dir, env={"COPY": BINARY},
+                                       command=[shell, "-c", loop % args],
+                                       interrupt_key=as_signal)
+                        self.addCleanup(s.close)
+                        s.expect(shown)
+                        s.type(b"\x03")
+                        self.assertScreen(s, shown + b"^C\r\n", -signal.SIGINT)
+                        self.assertFalse(os.path.exists(self.path("b")))
 
     def test_a_fatal_signal_while_reading_puts_the_terminal_back(self):
         for sig in [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
@@ -109,9 +132,9 @@ class BreakKey(TerminalTestCase):
         self.addCleanup(proc.stdin.close)
         self.addCleanup(proc.stdout.close)
         self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
-        time.sleep(0.1)  # the program is now waiting in its line input
+        wait_asleep(proc.pid)  # in its line input
         os.kill(proc.pid, signal.SIGINT)
-        self.assertEqual((proc.wait(10), proc.stdout.read()), (1, b""))
+        self.assertEqual((proc.wait(10), proc.stdout.read()), (-signal.SIGINT, b""))
 
 
 class KeysAndDeviceInput(TerminalTestCase):
