@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "posix/escapes.h"
 #include "posix/files.h"
-#include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -255,6 +255,8 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
     }
     // With '/' as the switch character the program separates with '\'.
     if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
+    // The drive and the separators read, the name's escaped bytes are its own.
+    unescape_name(&text);
     const bool relative = text.empty() || text[0] != '/';
     if (relative && drive->cwd_lost) {
         r.error = kPathNotFound;
@@ -350,7 +352,6 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
-    restore_blanks(spelled.data(), spelled.size());
     r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
     resolve_directory(spelled, walk, last, r);
