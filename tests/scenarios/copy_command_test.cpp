@@ -404,3 +404,29 @@ TEST_F(CopyCommand, LongNamesWithoutAPatternPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest line the configuration takes: on Linux a destination that
+// fills it is copied to; in the DOS layout such a name is longer than the
+// path buffers take.
+TEST_F(CopyCommand, TheLongestLineOfTheConfiguration) {
+    std::string dest = "\\";
+    while (dest.size() + 200 + 1 < LINE_LIMIT - 3) {
+        dest += std::string(200, 'd');
+        sim::make_dir("c:" + dest);
+        dest += "\\";
+    }
+    dest += std::string(LINE_LIMIT - 3 - dest.size(), 'n');
+    const std::string line = " a " + dest;
+    ASSERT_EQ(line.size(), LINE_LIMIT);
+    const sim::Run run = sim::run(line);
+    if (!LINUX_NAMES) {
+        expect_bytes(run.output, kTooLong);
+        return;
+    }
+    expect_bytes(run.output, counted(1));
+    expect_bytes(bytes_of("c:" + dest), kA);
+}
+
+}  // namespace
