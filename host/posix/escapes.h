@@ -11,14 +11,17 @@ namespace posix {
 // Appends one byte of an argument or a found name, escaped when `escaped`.
 void put_name_byte(std::string* out, uint8_t byte, bool escaped);
 
-// A found name as the find-data area carries it: every byte the walk would
-// take for syntax (a blank, a control character, ':', '*', '?', the
-// backslash) escaped. `out` holds at least FIND_NAME_SIZE bytes and receives
-// the NUL; false when the escaped name would not fit.
+// A found name as the find-data area carries it: every byte the walk or the
+// host's DOS rules would take for syntax (a blank, a control character, ':',
+// '*', '?', ';', the backslash, and trailing dots) escaped. `out` holds at least FIND_NAME_SIZE
+// bytes and receives the NUL; false when the escaped name would not fit.
 bool escape_found_name(const char* name, size_t size, char* out, size_t room);
 
-// Turns a name from the program back into the Linux name's bytes, in place.
+// Turns a name from the program back into the Linux name's bytes, in place,
+// once the DOS rules that read its text (drive, separators, password part,
+// trailing dots) are applied, so that an escaped byte is never one of them.
 void unescape_name(std::string* name);
+[[nodiscard]] std::string unescaped(std::string name);
 
 // Escapes each 0xFF of a typed line in place, as far as `limit` leaves room;
 // answers the new count.

@@ -84,11 +84,14 @@ void put_name_byte(std::string* out, uint8_t byte, bool escaped) {
 }
 
 bool escape_found_name(const char* name, size_t size, char* out, size_t room) {
+    // Trailing dots would be dropped and a ';' read as a password part.
+    size_t dots = size;
+    while (dots > 0 && name[dots - 1] == '.') --dots;
     size_t length = 0;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = static_cast<uint8_t>(name[i]);
         const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
-                             byte == '\\' || byte == NAME_ESCAPE;
+                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots;
         if (length + (escaped ? 2 : 1) >= room) return false;
         if (escaped) {
             out[length++] = static_cast<char>(NAME_ESCAPE);
@@ -114,6 +117,11 @@ void unescape_name(std::string* name) {
         }
     }
     name->resize(out);
+}
+
+std::string unescaped(std::string name) {
+    unescape_name(&name);
+    return name;
 }
 
 uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit) {

@@ -255,8 +255,6 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
     }
     // With '/' as the switch character the program separates with '\'.
     if (backslash_separates()) std::replace(text.begin(), text.end(), '\\', '/');
-    // The drive and the separators read, the name's escaped bytes are its own.
-    unescape_name(&text);
     const bool relative = text.empty() || text[0] != '/';
     if (relative && drive->cwd_lost) {
         r.error = kPathNotFound;
@@ -329,7 +327,8 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
             continue;
         }
         struct stat st {};
-        const int error = lookup(walk->dir, without_trailing_dots(part), &actual, &st,
+        // The DOS rules read, the name's escaped bytes are its own.
+        const int error = lookup(walk->dir, unescaped(without_trailing_dots(part)), &actual, &st,
                                  r.parent_known ? &r.parent_st : nullptr);
         if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
@@ -412,6 +411,7 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
         spelled.assign(last, 0, end);
         drop_trailing_dots(&spelled);
         if (spelled.empty()) continue;
+        unescape_name(&spelled);
         const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
         const int error = lender.lends(spelled)
                               ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
@@ -437,12 +437,14 @@ void resolve_afresh(const char* name, bool lend, std::string* create_leaf, Resol
     }
     spelled = last;
     drop_trailing_dots(&spelled);
+    unescape_name(&spelled);
     if (lender.lends(spelled)) {
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
     } else {
         r.leaf.assign(last, 0, password_start(last));
         drop_trailing_dots(&r.leaf);
+        unescape_name(&r.leaf);
         if (lender.lends(r.leaf)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
@@ -558,7 +560,7 @@ Resolved resolve_pattern(const char* name) {
     std::string last;
     if (!resolve_parent(name, &r, &walk, &last)) return r;
     r.parent = std::move(walk.dir);
-    r.leaf = last;
+    r.leaf = unescaped(last);
     r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;

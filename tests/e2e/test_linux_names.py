@@ -100,20 +100,27 @@ class AnyName(CopyTestCase):
     def listing(self, directory):
         return sorted(os.listdir(self.bpath(directory)))
 
+    # Typed, these follow the DOS rules: a trailing dot is dropped and a ';'
+    # starts a password part. Found, they are names like any other.
+    FOUND = [b"x.", b"p;q", b"r.."]
+
     def test_found_by_a_wildcard_copied_and_echoed_as_they_are(self):
+        names = self.NAMES + self.FOUND
         os.mkdir(self.path("s"))
-        for name in self.NAMES:
+        for name in names:
             self.bwrite(b"s/" + name, name)
         os.mkdir(self.path("o"))
-        result = self.run_copy("s/*", "o")
-        echoes = b"".join(b"S/" + upper(n) + b"\r\r\n" for n in sorted(self.NAMES, key=upper))
-        self.assertOutput(result, echoes + counted(len(self.NAMES)))
-        self.assertEqual(self.listing(b"o"), sorted(self.NAMES))
-        for name in self.NAMES:
+        result = self.run_copy("s/*.*", "o")
+        echoes = b"".join(b"S/" + upper(n) + b"\r\r\n" for n in sorted(names, key=upper))
+        self.assertOutput(result, echoes + counted(len(names)))
+        self.assertEqual(self.listing(b"o"), sorted(names))
+        for name in names:
             self.assertEqual(self.bread(b"o/" + name), name)
+            # Made as the source is: a ';' is no password part here.
+            self.assertEqual(os.listxattr(self.bpath(b"o/" + name)), [])
         # Into one file each is a source like any other.
-        self.assertOutput(self.run_copy("-b", "s/*", "all"), echoes + counted(1))
-        self.assertEqual(self.read("all"), b"".join(sorted(self.NAMES, key=upper)))
+        self.assertOutput(self.run_copy("-b", "s/*.*", "all"), echoes + counted(1))
+        self.assertEqual(self.read("all"), b"".join(sorted(names, key=upper)))
 
     def test_named_directly_as_source_and_destination(self):
         os.mkdir(self.path("o"))

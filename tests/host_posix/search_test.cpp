@@ -82,13 +82,15 @@ TEST_F(PosixHost, FoundNamesCarryTheirSyntaxBytesEscaped) {
         {"x:y", "x\xFF\xBAy"},
         {"w*?\\", "w\xFF\xAA\xFF\xBF\xFF\xDC"},
         {"\xFF\x80\xC3(", "\xFF\xFF\x80\xC3("},
-        {"plain+;,=-.txt", "plain+;,=-.txt"},
+        {"p;w", "p\xFF\xBBw"},
+        {"x..", "x\xFF\xAE\xFF\xAE"},
+        {"plain+,=-.t.xt", "plain+,=-.t.xt"},
     };
     for (const Case& c : cases) write_file(c.file, "");
     for (const Case& c : cases) {
         FindData area{};
-        std::string pattern = c.file;
-        if (pattern.find_first_of(" \t\n:*?\\\xFF") != std::string::npos) pattern = c.found;
+        // The name as found reaches the file it was found as.
+        const std::string pattern = c.found;
         ASSERT_EQ(host::find_first(pattern.c_str(), 0, &area).error, 0) << c.file;
         EXPECT_EQ(std::string(area.name), c.found);
     }
