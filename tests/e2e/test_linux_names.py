@@ -137,6 +137,16 @@ class AnyName(CopyTestCase):
                 result = self.run_copy("-c", b"o/" + name, "o/x", stdin=b"y")
                 self.assertOutput(result, b"O/" + upper(name) + b" (Y/N) ? y\r\n" + counted(1))
 
+    def test_a_long_echo_shows_every_byte(self):
+        # The echo goes out in pieces, which may part an escape's two bytes.
+        names = [b"b" * k + b"a \xff" * 80 for k in range(3)]
+        for name in names:
+            self.bwrite(name, b"x")
+        os.mkdir(self.path("o"))
+        self.assertOutput(self.run_copy("*", "o"),
+                          b"".join(upper(n) + b"\r\r\n" for n in sorted(names)) + counted(3))
+        self.assertEqual(self.listing(b"o"), sorted(names))
+
     def test_a_pattern_fills_escaped_bytes_whole(self):
         for name in (b"a\xffb", b"c d", b"e\x80\xff"):
             self.bwrite(name, name)
