@@ -169,9 +169,11 @@ class AnyName(CopyTestCase):
         # With '/' the tail is the arguments as typed, 0xFF included.
         os.mkdir(self.path("o"))
         self.assertOutput(self.run_copy(b"a\xffb", "o", env=SLASH), counted(1))
+        # A found name's backslash is its own, not the separator.
+        self.bwrite(b"d\\e", b"de")
         self.assertOutput(self.run_copy("*.*", "o\\", env=SLASH),
-                          echoed("A\xffB") + echoed("C\xff\xa0") + counted(2))
-        self.assertEqual(self.listing(b"o"), [b"a\xffb", b"c\xff\xa0"])
+                          echoed("A\xffB") + echoed("C\xff\xa0") + echoed("D\\E") + counted(3))
+        self.assertEqual(self.listing(b"o"), [b"a\xffb", b"c\xff\xa0", b"d\\e"])
 
 
 class Lengths(CopyTestCase):
