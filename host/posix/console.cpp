@@ -7,17 +7,20 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 
+#include "posix/escapes.h"
 #include "posix/files.h"
 #include "posix/keys.h"
 #include "posix/line_editor.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "sys/host.h"
+#include "sys/name_bytes.h"
 #include "sys/sys.h"
 
 namespace posix {
@@ -120,9 +123,33 @@ void hold(const uint8_t* bytes, size_t count) {
     held_count.store(start + count);
 }
 
+// The first byte of an escape that one write of the program's text ended
+// with; the next write completes it.
+bool shown_lead_pending;
+
 }  // namespace
 
+uint16_t console_write_shown(const void* buffer, uint16_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    // Most text holds no escape, which one quick scan tells.
+    if (!shown_lead_pending && std::memchr(bytes, NAME_ESCAPE, count) == nullptr)
+        return console_write(bytes, count);
+    uint8_t shown[257];
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t part = static_cast<uint16_t>(std::min<size_t>(count - done, 256));
+        const size_t length = unescape_shown(bytes + done, part, &shown_lead_pending, shown);
+        console_write(shown, static_cast<uint16_t>(length));
+        done = static_cast<uint16_t>(done + part);
+    }
+    return count;
+}
+
 void flush_console() {
+    if (shown_lead_pending) {
+        shown_lead_pending = false;
+        const uint8_t lead = NAME_ESCAPE;
+        console_write(&lead, 1);
+    }
     const size_t count = held_count.exchange(0);
     if (count == 0) return;
     // After the break, what was shown before it goes out only if it can
@@ -222,6 +249,8 @@ void line_input(uint8_t* buffer) {
             if (!carriage_return && count < limit) text[count++] = static_cast<uint8_t>(ch);
         }
     }
+    // A typed 0xFF is a name's byte, never the start of an escape.
+    count = escape_typed_line(text, count, limit);
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
     note_typed_line(reinterpret_cast<const char*>(text), count);

@@ -23,6 +23,9 @@ void console_input_closed();
 // program ignores console write errors. Returns the count asked. To a file or
 // pipe the text is held back until flush_console, or until a block is full.
 uint16_t console_write(const void* buffer, uint16_t count);
+// console_write for the program's own text, whose names' escaped bytes
+// (sys/name_bytes.h) are shown as the names hold them.
+uint16_t console_write_shown(const void* buffer, uint16_t count);
 // Writes out what console_write holds back.
 void flush_console();
 // The same from a signal handler that ends the process: only what goes out

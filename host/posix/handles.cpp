@@ -12,7 +12,6 @@
 
 #include "posix/console.h"
 #include "posix/files.h"
-#include "posix/process.h"
 #include "posix/progress.h"
 #include "posix/signals.h"
 #include "sys/host.h"
@@ -477,18 +476,8 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
     const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
-        if (!posix::tail_holds_blank_names()) return {posix::console_write(buffer, count), 0};
-        // An echoed or confirmed name shows its blanks as the user typed them.
-        const char* bytes = static_cast<const char*>(buffer);
-        char shown[256];
-        for (uint16_t done = 0; done < count;) {
-            const uint16_t left = static_cast<uint16_t>(count - done);
-            const uint16_t part = left < sizeof shown ? left : uint16_t{sizeof shown};
-            std::memcpy(shown, bytes + done, part);
-            posix::restore_blanks(shown, part);
-            posix::console_write(shown, part);
-            done = static_cast<uint16_t>(done + part);
-        }
+        // Echoed and confirmed names show their bytes as the file has them.
+        posix::console_write_shown(buffer, count);
         return {count, 0};
     }
     Handle* entry = posix::handle_of(handle);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "posix/escapes.h"
 #include "posix/files.h"
-#include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -383,7 +383,8 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
             continue;
         }
         struct stat st {};
-        const int error = lookup(walk->dir, without_trailing_dots(part), &actual, &st,
+        // The DOS rules read, the name's escaped bytes are its own.
+        const int error = lookup(walk->dir, unescaped(without_trailing_dots(part)), &actual, &st,
                                  r.parent_known ? &r.parent_st : nullptr);
         if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
@@ -406,7 +407,6 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
-    restore_blanks(spelled.data(), spelled.size());
     r->device = hostshared::device_of(spelled.c_str());
     if (r->device != hostshared::Device::none) return false;
     resolve_directory(spelled, walk, last, r);
@@ -471,6 +471,7 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
         spelled.assign(last, 0, end);
         drop_trailing_dots(&spelled);
         if (spelled.empty()) continue;
+        unescape_name(&spelled);
         const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
         const int error = lender.lends(spelled)
                               ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
@@ -496,6 +497,7 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
     }
     spelled = last;
     drop_trailing_dots(&spelled);
+    unescape_name(&spelled);
     if (lender.lends(spelled)) {
         // A new file named after a match is spelled as found, ';' and all.
         r.leaf = match.name;
@@ -511,6 +513,7 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
         }
         r.leaf.assign(from, 0, password_start(from));
         drop_trailing_dots(&r.leaf);
+        unescape_name(&r.leaf);
         if (lender.lends(r.leaf)) r.leaf = match.name;
     }
     if (r.leaf.empty()) {
@@ -636,7 +639,7 @@ Resolved resolve_pattern(const char* name) {
     std::string last;
     if (!resolve_parent(name, &r, &walk, &last)) return r;
     r.parent = std::move(walk.dir);
-    r.leaf = last;
+    r.leaf = unescaped(last);
     r.exists = ::stat(directory_path(r.parent), &r.st) == 0;
     if (!r.exists) r.error = kPathNotFound;
     return r;

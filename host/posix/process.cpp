@@ -12,9 +12,11 @@
 
 #include "frame/startup.h"
 #include "posix/console.h"
+#include "posix/escapes.h"
 #include "posix/progress.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
+#include "shared/dos_rules.h"
 #include "shared/psp.h"
 #include "sys/host.h"
 
@@ -24,13 +26,11 @@ namespace {
 // The top of conventional memory: the block DOS gives a program that asks for
 // all it can get, so start-up shrinks it.
 constexpr uint16_t kMemoryTop = 0xA000;
-constexpr uint16_t kTailCharacters = PSP_SIZE - PSP_TAIL;  // 127
 
 constexpr uint16_t kDefaultRelease = 0x1460;
 
 uint8_t* above_stack_memory;
 uint8_t break_checking;
-bool blank_names;
 
 }  // namespace
 
@@ -56,46 +56,58 @@ bool read_setting(const char* name, std::string* value) {
     return true;
 }
 
-uint8_t process_psp[PSP_SIZE];
+uint8_t process_psp[PSP_AREA_SIZE];
+
+namespace {
+
+bool is_separator(char ch) {
+    return ch == '+' || ch == ',' || ch == '=';
+}
+
+// Whether byte `at` of an argument is one the program would read as syntax
+// that is no part of the name: a blank, a control character, or a ':' that
+// neither ends a drive letter ("c:/x", "d:", "a:x+b:y") nor a device name
+// ("prn:"). `name` is where the name holding it begins, behind a separator.
+bool escaped_in_argument(const char* argument, size_t name, size_t at) {
+    const uint8_t byte = static_cast<uint8_t>(argument[at]);
+    if (byte <= ' ') return true;
+    if (byte != ':') return false;
+    const uint8_t letter = static_cast<uint8_t>(argument[name] | 0x20);
+    if (at == name + 1 && letter >= 'a' && letter <= 'z') return false;
+    if (argument[at + 1] != '\0' && !is_separator(argument[at + 1])) return true;
+    const std::string device(argument + name, at - name);
+    return hostshared::device_of(device.c_str()) == hostshared::Device::none;
+}
+
+}  // namespace
 
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
     hostshared::lay_out_psp(psp, kMemoryTop);
 
     // A cut tail could name another file than the one typed, or drop the
-    // destination, so a command line that does not fit is refused whole; so
-    // is a CR, which would end the tail early.
-    // With '/' the tail is the DOS one: the arguments joined, as typed.
-    const bool keep_blanks = host::get_switch_char() == '-';
-    blank_names = false;
-    uint16_t length = 0;
+    // destination, so a command line that does not fit is refused whole.
+    // With '/' the tail is the DOS one: the arguments joined, as typed, and
+    // a CR, which would end it early, is refused. With '-' each argument is
+    // one name, whatever bytes it holds.
+    const bool whole_names = host::get_switch_char() == '-';
+    std::string tail;
+    size_t typed = 0;
     for (int i = 1; i < argc; ++i) {
-        if (length == kTailCharacters) return "Command line too long\r\r\n";
-        psp[PSP_TAIL + length++] = ' ';
-        for (const char* ch = argv[i]; *ch != '\0'; ++ch) {
-            if (*ch == kReturn) return "Carriage return in command line\r\r\n";
-            if (length == kTailCharacters) return "Command line too long\r\r\n";
-            uint8_t byte = static_cast<uint8_t>(*ch);
-            if (byte == ' ' && keep_blanks) {
-                byte = kBlankInName;
-                blank_names = true;
-            }
-            psp[PSP_TAIL + length++] = byte;
+        tail += ' ';
+        ++typed;
+        size_t name = 0;
+        for (size_t at = 0; argv[i][at] != '\0'; ++at, ++typed) {
+            const uint8_t byte = static_cast<uint8_t>(argv[i][at]);
+            if (!whole_names && byte == kReturn) return "Carriage return in command line\r\r\n";
+            put_name_byte(&tail, byte, whole_names && escaped_in_argument(argv[i], name, at));
+            if (is_separator(argv[i][at])) name = at + 1;
         }
+        if (typed > LINE_LIMIT) return "Command line too long\r\r\n";
     }
-    hostshared::end_psp_tail(psp, length);
+    static_assert(TAIL_CHARACTERS >= 2 * LINE_LIMIT, "every byte of a line may be escaped");
+    std::memcpy(psp + PSP_TAIL, tail.data(), tail.size());
+    hostshared::end_psp_tail(psp, static_cast<uint16_t>(tail.size()));
     return nullptr;
-}
-
-bool tail_holds_blank_names() {
-    return blank_names;
-}
-
-void restore_blanks(char* text, size_t count) {
-    // Most names hold none, which one quick scan tells.
-    if (std::memchr(text, kBlankInName, count) == nullptr) return;
-    for (size_t i = 0; i < count; ++i) {
-        if (static_cast<uint8_t>(text[i]) == kBlankInName) text[i] = ' ';
-    }
 }
 
 }  // namespace posix
@@ -103,11 +115,11 @@ void restore_blanks(char* text, size_t count) {
 namespace host {
 
 uint8_t psp_byte(uint16_t offset) {
-    return offset < PSP_SIZE ? posix::process_psp[offset] : 0;
+    return offset < PSP_AREA_SIZE ? posix::process_psp[offset] : 0;
 }
 
 void set_psp_byte(uint16_t offset, uint8_t value) {
-    if (offset < PSP_SIZE) posix::process_psp[offset] = value;
+    if (offset < PSP_AREA_SIZE) posix::process_psp[offset] = value;
 }
 
 uint16_t current_process() {

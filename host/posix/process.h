@@ -15,11 +15,12 @@ namespace posix {
 constexpr uint16_t kPspSegment = 0x1000;
 constexpr uint16_t kDataSegment = 0x1800;
 
-// Fills the 256-byte PSP: the memory top as DOS leaves it for the largest
-// block, and the command tail, the arguments joined with single blanks behind
-// one leading blank. With '-' as the switch character a blank inside one
-// argument belongs to a name, so the tail carries it as kBlankInName. Returns
-// null, or the message for a command line that the tail cannot carry whole.
+// Fills the PSP area: the memory top as DOS leaves it for the largest block,
+// and the command tail, the arguments joined with single blanks behind one
+// leading blank, at most LINE_LIMIT characters as typed. With '-' as the
+// switch character each argument is one name: its bytes that the program
+// would read as syntax travel escaped (sys/name_bytes.h). Returns null, or
+// the message for a command line that the tail cannot carry whole.
 const char* build_psp(int argc, char** argv, uint8_t* psp);
 
 // Standard input, output and error that the program was started without are
@@ -34,16 +35,6 @@ void reserve_standard_handles();
 bool read_setting(const char* name, std::string* value);
 
 // The PSP the program runs with, which the host's PSP reads and writes reach.
-extern uint8_t process_psp[PSP_SIZE];
-
-// A byte no UTF-8 name holds: the program splits its tail at blanks, so a
-// blank that belongs to a name travels as this and is turned back where the
-// name reaches Linux or the screen.
-constexpr uint8_t kBlankInName = 0xFF;
-// Whether the tail carries such a blank; only then is the console's output
-// turned back, so every other byte it shows stays as the program wrote it.
-bool tail_holds_blank_names();
-// The blank in `text` put back in place of each kBlankInName.
-void restore_blanks(char* text, size_t count);
+extern uint8_t process_psp[PSP_AREA_SIZE];
 
 }  // namespace posix

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/escapes.h"
 #include "posix/files.h"
 #include "sys/host.h"
 
@@ -112,7 +113,9 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Snapshot& snap
     put16(area->date, match.date);
     put32(area->size, match.size);
     std::memset(area->name, 0, sizeof area->name);
-    std::memcpy(area->name, snapshot.names.data() + match.name_at, match.name_size);
+    // Escaped, a name of 255 bytes takes 510.
+    (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size, area->name,
+                            sizeof area->name);
 }
 
 // Names are shorter than the find-data area's name, so a byte holds the size.

@@ -484,11 +484,11 @@ void deliver_pending_break() {
 }
 
 uint8_t psp_byte(uint16_t offset) {
-    return offset < PSP_SIZE ? psp_bytes[offset] : 0;
+    return offset < PSP_AREA_SIZE ? psp_bytes[offset] : 0;
 }
 
 void set_psp_byte(uint16_t offset, uint8_t value) {
-    if (offset < PSP_SIZE) psp_bytes[offset] = value;
+    if (offset < PSP_AREA_SIZE) psp_bytes[offset] = value;
 }
 
 }  // namespace host

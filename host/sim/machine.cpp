@@ -11,7 +11,7 @@ namespace sim {
 namespace detail {
 
 Machine machine;
-std::array<uint8_t, PSP_SIZE> psp_bytes;
+std::array<uint8_t, PSP_AREA_SIZE> psp_bytes;
 alignas(16) uint8_t transfer_memory[TRANSFER_BUFFER_BYTES];
 
 std::jmp_buf* exit_point = nullptr;

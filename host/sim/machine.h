@@ -173,7 +173,7 @@ struct Resolved {
 };
 
 extern Machine machine;
-extern std::array<uint8_t, PSP_SIZE> psp_bytes;
+extern std::array<uint8_t, PSP_AREA_SIZE> psp_bytes;
 // The memory above the stack while the block is grown.
 alignas(16) extern uint8_t transfer_memory[TRANSFER_BUFFER_BYTES];
 

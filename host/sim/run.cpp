@@ -31,8 +31,9 @@ void routine_frame() {
 // The PSP the next run starts with, holding `tail`.
 void lay_out_psp_with(const std::string& tail) {
     hostshared::lay_out_psp(psp_bytes.data(), machine.memory_top);
-    // A DOS command line holds at most 127 characters of tail.
-    const size_t length = std::min<size_t>(tail.size(), PSP_SIZE - PSP_TAIL);
+    // A DOS command line holds at most 127 characters of tail; a long tail
+    // runs on past the PSP.
+    const size_t length = std::min<size_t>(tail.size(), TAIL_CHARACTERS);
     std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
     hostshared::end_psp_tail(psp_bytes.data(), static_cast<uint16_t>(length));
 }

@@ -3,13 +3,7 @@
 
 #include <stdint.h>
 
-// Whether a dash inside a name belongs to the name when '-' is the switch
-// character: the host's choice, for a system whose names hold dashes. Off,
-// the switch character starts a switch wherever it stands.
-#ifndef COPY_DASHES_IN_NAMES
-#define COPY_DASHES_IN_NAMES 0
-#endif
-constexpr bool DASHES_IN_NAMES = COPY_DASHES_IN_NAMES != 0;
+#include "util/limits.h"
 
 [[nodiscard]] char* skip_blanks(char* at);
 // A to Z in either case: the letters a switch group is made of.

@@ -3,6 +3,7 @@
 
 #include "cmdline/paths.h"
 #include "copy/copy_command.h"
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 #include "util/strings.h"
 
@@ -49,14 +50,16 @@ uint16_t fill_pattern(const char* pattern, const char* source, char* out) {
             while (*p != '\0' && *p != '.') ++p;
             continue;
         }
+        // A character is one byte, or two for an escaped one, which is never
+        // split.
         if (*p == '?') {
-            if (*s != '\0') emit(*s++);
+            for (uint16_t n = name_char_size(s); n > 0; --n) emit(*s++);
             ++p;
             continue;
         }
         // A literal takes the place of the source character under it.
-        emit(*p++);
-        if (*s != '\0') ++s;
+        for (uint16_t n = name_char_size(p); n > 0; --n) emit(*p++);
+        s += name_char_size(s);
     }
     if (out != nullptr) out[length] = '\0';
     return length;

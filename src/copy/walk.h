@@ -9,7 +9,7 @@
 #include "sys/dos.h"
 #include "util/strings.h"
 
-// A command line is at most 127 characters and its NUL.
+// A command line is at most TAIL_CHARACTERS and its NUL.
 constexpr uint16_t COMMAND_LINE_SIZE = SCRATCH_SIZE;
 
 // What expand_directory may add to a name: a separator and "*.*".

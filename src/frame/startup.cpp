@@ -42,9 +42,11 @@ void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main
 }
 
 char* fetch_command_tail() {
-    const uint8_t length = host::psp_byte(PSP_TAIL_LENGTH);
+    uint16_t length = host::psp_byte(PSP_TAIL_LENGTH);
+    // A tail longer than the PSP holds runs to its carriage return.
+    if (PSP_AREA_SIZE > PSP_SIZE && length == LONG_TAIL_LENGTH) length = TAIL_CHARACTERS;
     uint16_t n = 0;
-    // The length byte cannot exceed 255, but the buffer holds 127 characters.
+    // The length byte may say more than the buffer holds.
     while (n < length && n < TAIL_BUFFER_SIZE - 1) {
         const uint8_t ch = host::psp_byte(static_cast<uint16_t>(PSP_TAIL + n));
         if (ch == '\r') break;

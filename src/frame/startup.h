@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "util/limits.h"
+
 // The start-up record at the start of the initialised data.
 struct StartupRecord {
     uint16_t psp_segment;  // the program's process identifier
@@ -23,7 +25,14 @@ constexpr uint16_t PSP_SIZE = 256;
 constexpr uint16_t PSP_MEMORY_TOP = 2;
 constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
-constexpr uint16_t TAIL_BUFFER_SIZE = 128;
+// A tail longer than the PSP holds (TAIL_CHARACTERS beyond 127, on Linux)
+// runs on past the PSP's end: the host's PSP area is that much longer, its
+// length byte says 0xFF, and the tail ends at its carriage return. The DOS
+// layout's area is the PSP alone.
+constexpr uint16_t PSP_AREA_SIZE =
+    TAIL_CHARACTERS > PSP_SIZE - PSP_TAIL ? PSP_TAIL + TAIL_CHARACTERS + 1 : PSP_SIZE;
+constexpr uint8_t LONG_TAIL_LENGTH = 0xFF;
+constexpr uint16_t TAIL_BUFFER_SIZE = TAIL_CHARACTERS + 1;
 
 // Fills startup_record for a program whose PSP and data segment lie there.
 void record_startup(uint16_t psp_segment, uint16_t data_segment);
@@ -38,8 +47,9 @@ using ProgramMain = void (*)(char* tail);
 // the process.
 [[noreturn]] void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main);
 
-// The command tail from the PSP as a NUL-terminated string of at most 127
-// characters, cut before its first carriage return.
+// The command tail from the PSP as a NUL-terminated string of at most
+// TAIL_CHARACTERS (127 in the DOS layout), cut before its first carriage
+// return.
 char* fetch_command_tail();
 
 // Grows the block into the transfer buffer: *size becomes 60,096 and *offset

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "util/limits.h"
+
 // A 16-bit result: minus the DOS error code on failure, the operation's value
 // (handle, byte count, attribute word) or 0 on success. Byte counts are
 // unsigned and exceed 32767, so a read count fails only when its high byte is
@@ -95,8 +97,8 @@ constexpr unsigned DOS_FIRST_YEAR = 1980;
 }
 
 // Names on this system may be longer than 8.3; the find-data area carries the
-// whole name so that nothing found is ever cut.
-constexpr uint16_t FIND_NAME_SIZE = 256;
+// whole name (FIND_NAME_SIZE bytes, util/limits.h) so that nothing found is
+// ever cut.
 
 // The DOS find-data area. The host keeps its search state in `reserved`, so
 // the caller leaves the area alone between find-first and find-next.

@@ -75,7 +75,8 @@ struct Passed {
 // handling only.
 
 // A byte of the program's PSP, which need not lie in the program's data
-// segment; offsets from PSP_SIZE up read 0 and are not written.
+// segment, or of a long tail beyond it; offsets from PSP_AREA_SIZE up read 0
+// and are not written.
 [[nodiscard]] uint8_t psp_byte(uint16_t offset);
 void set_psp_byte(uint16_t offset, uint8_t value);
 

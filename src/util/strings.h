@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "util/limits.h"
+
 [[nodiscard]] uint16_t string_length(const char* text);
 // The source, NUL included, to the destination; the length is measured first,
 // so a destination below the source in the same buffer works.
@@ -12,9 +14,10 @@ char* string_append(char* destination, const char* source);
 [[nodiscard]] int16_t string_compare(const char* first, const char* second);
 char* string_to_lower(char* text);
 char* string_to_upper(char* text);
-// 128 bytes at the low end of the stack region, the same every time.
+// A command line and its NUL at the low end of the stack region (128 bytes in
+// the DOS layout), the same every time.
 [[nodiscard]] char* scratch_area();
-constexpr uint16_t SCRATCH_SIZE = 128;
+constexpr uint16_t SCRATCH_SIZE = TAIL_CHARACTERS + 1;
 
 // Bounded forms for buffers of a known capacity (NUL included): they write
 // nothing and return false when the result would not fit.

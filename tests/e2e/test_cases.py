@@ -255,9 +255,14 @@ class CommandCases(CopyTestCase):
             self.skipTest("no user extended attributes here")
         for entry in case.setup:
             self.make(entry)
-        # The tail goes over as its bytes, an argument between each two blanks,
-        # which the host joins back with one blank each.
-        result = self.run_copy(*case.tail.split(b" "), stdin=case.input, env={"TZ": "UTC"})
+        # An argument's control character belongs to its name, where a DOS
+        # tail ends at it (test_copy_command shows both on the binary).
+        if re.search(rb"[\x01-\x08\x0a-\x1f]", case.tail):
+            self.skipTest("a control character in an argument is a name's byte")
+        # The tail goes over as its bytes, an argument between each two blanks
+        # or tabs, which the host joins back with one blank each.
+        result = self.run_copy(*re.split(rb"[ \t]", case.tail), stdin=case.input,
+                               env={"TZ": "UTC"})
         self.assertOutput(result, case.output, 0)
 
         expected = {}

@@ -89,8 +89,13 @@ class Forms(CopyTestCase):
         self.assertEqual(self.read("a"), self.A)
         self.assertLess(abs(os.stat(self.path("a")).st_mtime - time.time()), 60)
 
-    def test_control_character_ends_the_line(self):
-        self.assertOutput(self.run_copy("a", "c\x1a", "d"), counted(1), 0)
+    def test_a_control_character_is_a_names_byte_or_ends_a_dos_line(self):
+        # With '-' an argument is one name, whatever bytes it holds.
+        self.assertOutput(self.run_copy("a", "c\x1a"), counted(1), 0)
+        self.assertEqual(self.read("c\x1a"), self.A)
+        # With '/' the line is the system's, which ends at the control character.
+        self.assertOutput(self.run_copy("a", "c\x1a", "d", env={"VELTRIX_SWITCHAR": "/"}),
+                          counted(1), 0)
         self.assertEqual(self.read("c"), self.A)
         self.assertFalse(os.path.exists(self.path("d")))
 

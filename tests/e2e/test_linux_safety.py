@@ -197,15 +197,15 @@ class LinuxSafety(CopyTestCase):
         self.assertEqual(self.read("fb/private"), self.read("fa/big"))
         self.assertEqual(mode("fb/private") & 0o077, 0)
 
-    def test_a_found_name_that_cannot_be_made_does_not_end_the_walk(self):
-        for name in ("a.txt", "b*.txt", "c?.txt", "d.txt"):
+    def test_a_found_name_with_a_wildcard_character_keeps_it(self):
+        names = ["a.txt", "b*.txt", "c?.txt", "d.txt"]
+        for name in names:
             self.write("s/" + name, name)
         os.mkdir(self.path("o"))
-        refused = b"Access denied\r\n"
         self.assertOutput(self.run_copy("s/*.txt", "o"),
-                          b"S/A.TXT\r\r\nS/B*.TXT\r\r\n" + refused + b"S/C?.TXT\r\r\n" + refused
-                          + b"S/D.TXT\r\r\n" + counted(2))
-        self.assertEqual(sorted(os.listdir(self.path("o"))), ["a.txt", "d.txt"])
+                          b"S/A.TXT\r\r\nS/B*.TXT\r\r\nS/C?.TXT\r\r\nS/D.TXT\r\r\n" + counted(4))
+        self.assertEqual(sorted(os.listdir(self.path("o"))), names)
+        self.assertEqual(self.read("o/c?.txt"), b"c?.txt")
         # Into one file it is a source like any other.
         self.assertOutput(self.run_copy("-b", "s/b*.txt", "one"), b"S/B*.TXT\r\r\n" + counted(1))
         self.assertEqual(self.read("one"), b"b*.txt")

@@ -39,11 +39,19 @@ class Loop(CopyTestCase):
         self.assertOutput(self.run_copy("a", "b", "c", stdin=b"a b c\n"), TOO_MANY, 0)
 
     def test_a_tail_that_does_not_fit_is_refused_whole(self):
-        # 127 characters with the leading blank fit; one more would be cut.
-        fits = ["a", "b", "c" * 122]
-        self.assertOutput(self.run_copy(*fits), TOO_MANY, 0)
-        self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c"), b"Command line too long\r\r\n", 255)
-        self.assertOutput(self.run_copy("a\rb"), b"Carriage return in command line\r\r\n", 255)
+        # 4,096 characters with the leading blank fit, with either switch
+        # character; one more would be cut.
+        fits = ["a", "b", "c" * 4091]
+        too_long = b"Command line too long\r\r\n"
+        for env in ({}, {"VELTRIX_SWITCHAR": "/"}):
+            with self.subTest(env=env):
+                self.assertOutput(self.run_copy(*fits, env=env), TOO_MANY, 0)
+                self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c", env=env), too_long, 255)
+                # Bytes that travel escaped count once.
+                self.assertOutput(self.run_copy("a b", "c", "d" * 4089, env=env), TOO_MANY, 0)
+        # With '/' a CR would end the tail early.
+        self.assertOutput(self.run_copy("a\rb", env={"VELTRIX_SWITCHAR": "/"}),
+                          b"Carriage return in command line\r\r\n", 255)
 
     def test_a_long_line_is_cut_to_125_characters(self):
         # Cut after 125 characters, "a b c" is "a b" with blanks, and the rest

@@ -1,6 +1,7 @@
 // The directory search: the DOS matching and attribute rules, the snapshot
 // in name order, devices, and the errors that end a search.
 #include "fixture.h"
+#include "posix/escapes.h"
 
 namespace {
 
@@ -10,7 +11,10 @@ std::vector<std::string> search(const char* pattern, uint16_t attributes, uint8_
     host::Answer a = host::find_first(pattern, attributes, &area);
     *error = a.error;
     while (a.error == 0) {
-        names.push_back(area.name);
+        // As the Linux names are, their escaped bytes turned back.
+        std::string name = area.name;
+        posix::unescape_name(&name);
+        names.push_back(name);
         a = host::find_next(&area);
         if (a.error != 0) {
             EXPECT_EQ(a.error, kNoMoreFiles);
@@ -62,6 +66,42 @@ TEST_F(PosixHost, SearchesMatchAsDosDoesInNameOrder) {
     const host::Answer a = host::open("long name; with+commas,.text", 0);
     EXPECT_EQ(a.error, 0);
     (void)host::close(a.value);
+}
+
+// A found name's bytes that the walk would read as syntax arrive escaped, so
+// that the name survives the walk whatever it holds.
+TEST_F(PosixHost, FoundNamesCarryTheirSyntaxBytesEscaped) {
+    struct Case {
+        const char* file;
+        const char* found;
+    } cases[] = {
+        {"a b",
+         "a\xFF\xA0"
+         "b"},
+        {"t\tn\n", "t\xFF\x89n\xFF\x8A"},
+        {"x:y", "x\xFF\xBAy"},
+        {"w*?\\", "w\xFF\xAA\xFF\xBF\xFF\xDC"},
+        {"\xFF\x80\xC3(", "\xFF\xFF\x80\xC3("},
+        {"p;w", "p\xFF\xBBw"},
+        {"x..", "x\xFF\xAE\xFF\xAE"},
+        {"plain+,=-.t.xt", "plain+,=-.t.xt"},
+    };
+    for (const Case& c : cases) write_file(c.file, "");
+    for (const Case& c : cases) {
+        FindData area{};
+        // The name as found reaches the file it was found as.
+        const std::string pattern = c.found;
+        ASSERT_EQ(host::find_first(pattern.c_str(), 0, &area).error, 0) << c.file;
+        EXPECT_EQ(std::string(area.name), c.found);
+    }
+    // The longest Linux name fits the area escaped.
+    const std::string longest(255, ' ');
+    write_file(longest, "");
+    FindData area{};
+    std::string pattern;
+    for (size_t i = 0; i < longest.size(); ++i) pattern += "\xFF\xA0";
+    ASSERT_EQ(host::find_first(pattern.c_str(), 0, &area).error, 0);
+    EXPECT_EQ(std::string(area.name), pattern);
 }
 
 TEST_F(PosixHost, SearchAttributesAdmitHiddenAndSystemOnlyWhenAsked) {

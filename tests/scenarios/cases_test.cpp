@@ -16,6 +16,7 @@
 
 #include "scenarios/scenario.h"
 #include "sim/sim.h"
+#include "util/limits.h"
 
 #ifndef COPY_CASES_DIR
 #error "COPY_CASES_DIR names the folder of the command cases"
@@ -306,10 +307,28 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class CommandCase : public ::testing::TestWithParam<Case> {};
 
+// Whether a '-' of the tail is a name's own: one that starts no switch,
+// which only the Linux configuration's rule reads so.
+bool dash_in_a_name(const std::string& tail) {
+    bool group = false;
+    for (size_t at = 0; at < tail.size(); ++at) {
+        const char ch = tail[at];
+        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        const bool behind_group = group && at > 0 && letter(tail[at - 1]);
+        if (!letter(ch)) group = false;
+        if (ch != '-') continue;
+        if (at != 0 && tail[at - 1] != ' ' && tail[at - 1] != '\t' && !behind_group) return true;
+        group = true;
+    }
+    return false;
+}
+
 TEST_P(CommandCase, RunsOnTheSimulatedMachine) {
     const Case& c = GetParam();
     ASSERT_TRUE(c.unreadable.empty()) << c.unreadable;
     SCOPED_TRACE(c.where + " tail:" + c.tail);
+    if (!DASHES_IN_NAMES && dash_in_a_name(c.tail))
+        GTEST_SKIP() << "a dash inside a name is a switch in the DOS configuration";
     sim::reset();
     sim::set_switch_char('-');
     for (const Entry& entry : c.setup) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "copy/walk.h"
 #include "scenarios/scenario.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -269,7 +271,7 @@ void expect_refused_early(const sim::Run& run) {
 const Limit kLimits[] = {
     // Source and destination names leave room for the "\*.*" a directory
     // gets.
-    {"source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
+    {"source name", NAME_LIMIT, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
      [](int length) {
          return line_of({" ", in_sub(length), " c"});
      },
@@ -278,7 +280,7 @@ const Limit kLimits[] = {
          expect_bytes(run.output, counted(1));
          expect_bytes(bytes_of("c:\\c"), "ff");
      }},
-    {"destination name", 83, nothing_more,
+    {"destination name", NAME_LIMIT, nothing_more,
      [](int length) {
          return line_of({" a ", run_of(length, 'd')});
      },
@@ -294,7 +296,8 @@ const Limit kLimits[] = {
      }},
     // A later source is measured as the walk will see it: its switch erased
     // and its blanks gone.
-    {"further source name", 83, [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
+    {"further source name", NAME_LIMIT,
+     [](int length) { sim::put_file("c:\\" + in_sub(length), "ff"); },
      [](int length) {
          return line_of({" a + ", in_sub(length), " /b c"});
      },
@@ -303,7 +306,7 @@ const Limit kLimits[] = {
          expect_bytes(run.output, echoed("A") + echoed_upper(in_sub(length)) + counted(1));
      }},
     // A password part travels with the name.
-    {"password part", 11, nothing_more,
+    {"password part", PASSWORD_SIZE - 1, nothing_more,
      [](int length) {
          return line_of({" a;", run_of(length - 1, 'p'), " c"});
      },
@@ -313,7 +316,7 @@ const Limit kLimits[] = {
          expect_bytes(bytes_of("c:\\c"), kA);
      }},
     // A destination pattern's last component must fit the pattern buffer.
-    {"destination pattern", 13, nothing_more,
+    {"destination pattern", PATTERN_SIZE - 1, nothing_more,
      [](int length) {
          return line_of({" sub\\*.txt *.", run_of(length - 2, 'k')});
      },
@@ -324,7 +327,7 @@ const Limit kLimits[] = {
      }},
     // A further '+' source of a per-file copy is a pattern filled from each
     // destination.
-    {"further source pattern", 13, nothing_more,
+    {"further source pattern", PATTERN_SIZE - 1, nothing_more,
      [](int length) {
          return line_of({" sub\\*.txt+*.", run_of(length - 2, 'k'), " *.all"});
      },
@@ -336,7 +339,7 @@ const Limit kLimits[] = {
      }},
     // A found name too long for the source buffer is refused and skipped;
     // the others are copied.
-    {"found name", 87,
+    {"found name", PATH_SIZE - 1,
      [](int length) {
          sim::put_file("c:\\" + txt_name(length), "long");
          sim::put_file("c:\\short.txt", "short");
@@ -354,7 +357,7 @@ const Limit kLimits[] = {
      }},
     // A per-file destination name that does not fit ends the command like a
     // failed destination.
-    {"per-file destination", 83,
+    {"per-file destination", NAME_LIMIT,
      [](int length) { sim::put_file("c:\\" + txt_name(length), "long"); },
      [](int) { return std::string(" *.txt sub"); },
      [](const sim::Run& run, int length, bool fits) {
@@ -372,6 +375,9 @@ const Limit kLimits[] = {
 
 TEST_F(CopyCommand, NameBuffersAtTheirLimits) {
     for (const Limit& limit : kLimits) {
+        // The Linux path buffers hold more than any tail or found name
+        // carries, so nothing reaches their limit there.
+        if (limit.longest >= FIND_NAME_SIZE - 1) continue;
         for (int length = limit.longest - 1; length <= limit.longest + 1; ++length) {
             SCOPED_TRACE(std::string(limit.what) + " of " + std::to_string(length));
             sim::reset();
@@ -395,6 +401,32 @@ TEST_F(CopyCommand, LongNamesWithoutAPatternPass) {
     expect_bytes(sim::run(" a+*.kkkkkkkkkkkk c").output,
                  echoed("A") + echoed("*.KKKKKKKKKKKK") + "File not found\r\n" + counted(1));
     expect_bytes(bytes_of("c:\\c"), "aa\x1A");
+}
+
+}  // namespace
+
+namespace {
+
+// The longest line the configuration takes: on Linux a destination that
+// fills it is copied to; in the DOS layout such a name is longer than the
+// path buffers take.
+TEST_F(CopyCommand, TheLongestLineOfTheConfiguration) {
+    std::string dest = "\\";
+    while (dest.size() + 200 + 1 < LINE_LIMIT - 3) {
+        dest += std::string(200, 'd');
+        sim::make_dir("c:" + dest);
+        dest += "\\";
+    }
+    dest += std::string(LINE_LIMIT - 3 - dest.size(), 'n');
+    const std::string line = " a " + dest;
+    ASSERT_EQ(line.size(), LINE_LIMIT);
+    const sim::Run run = sim::run(line);
+    if (!LINUX_NAMES) {
+        expect_bytes(run.output, kTooLong);
+        return;
+    }
+    expect_bytes(run.output, counted(1));
+    expect_bytes(bytes_of("c:" + dest), kA);
 }
 
 }  // namespace

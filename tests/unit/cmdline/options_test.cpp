@@ -2,7 +2,11 @@
 // and the strict message.
 #include "cmdline/options.h"
 
+#include <iterator>
+#include <vector>
+
 #include "fixture.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -37,17 +41,30 @@ TEST_F(CmdlineTest, LenientFindsSwitchesAndLeavesTheRest) {
         {'/', "ab", "x  /ab", "x     ", 3},
         {'-', "vszc", "-v /s", "   /s", 1},
         {'-', "vszc", "-v-", "  -", 1},
-        // With '-' a dash starts a switch only at the start, after a blank
-        // or a tab, or right behind a group; inside a name it is the name's.
+        {'/', "vszc", "a+/v", "a+  ", 1},
+    };
+    // With '-' on Linux a dash starts a switch only at the start, after a
+    // blank or a tab, or right behind a group; inside a name it is the
+    // name's. The DOS rule makes it a switch wherever it stands.
+    const OptionCase linux_cases[] = {
         {'-', "vszc", "my-notes.txt x-v", "my-notes.txt x-v", 0},
         {'-', "vszc", "/home/jean-luc/a\t-v", "/home/jean-luc/a\t  ", 1},
         {'-', "vszcab", "-a-v x", "     x", 0x11},
         {'-', "vszc", "-v9-c x", "  9-c x", 1},
         {'-', "vszc", "a+-v", "a+-v", 0},
         {'-', "vszc", "--v", "--v", 0},
-        {'/', "vszc", "a+/v", "a+  ", 1},
     };
-    for (const OptionCase& c : cases) {
+    const OptionCase dos_cases[] = {
+        {'-', "vszc", "x-v", "x  ", 1},
+        {'-', "vszc", "a+-v", "a+  ", 1},
+    };
+    std::vector<OptionCase> all(std::begin(cases), std::end(cases));
+    if (DASHES_IN_NAMES) {
+        all.insert(all.end(), std::begin(linux_cases), std::end(linux_cases));
+    } else {
+        all.insert(all.end(), std::begin(dos_cases), std::end(dos_cases));
+    }
+    for (const OptionCase& c : all) {
         fresh_machine(c.sw);
         Text text(c.text);
         OptionMask mask = 0xFFFF;
@@ -60,6 +77,7 @@ TEST_F(CmdlineTest, LenientFindsSwitchesAndLeavesTheRest) {
 }
 
 TEST_F(CmdlineTest, TheTextsFirstDashReadsAsItStandsInItsLine) {
+    if (!DASHES_IN_NAMES) GTEST_SKIP() << "a dash is a switch wherever it stands";
     // A piece of a line starts where a name begins: a dash there is a switch
     // behind a blank and part of the name behind a separator.
     const std::pair<char, std::string> cases[] = {{' ', "   x"}, {'+', "-b x"}, {',', "-b x"}};
@@ -101,7 +119,10 @@ TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
         {'/', "a.txt b.txt", 0, 0, ""},
         {'/', "x -q", 0, 0, ""},
         {'-', "x -q", -1, 0, "Invalid option:  `-q'"},
-        {'-', "/etc/os-release x-q", 0, 0, ""},
+        // On Linux a dash inside a name is the name's; the DOS rule reads a
+        // switch there.
+        DASHES_IN_NAMES ? StrictCase{'-', "/etc/os-release x-q", 0, 0, ""}
+                        : StrictCase{'-', "/etc/os-release x-q", -1, 0, "Invalid option:  `-r'"},
         {'-', "-b-q", -1, 0x20, "Invalid option:  `-q'"},
     };
     for (const StrictCase& c : cases) {

@@ -1,7 +1,11 @@
 // Argument tokens: blanks, the count of names and the cutting of one name.
 #include "cmdline/tokens.h"
 
+#include <iterator>
+#include <vector>
+
 #include "fixture.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -60,11 +64,6 @@ TEST_F(CmdlineTest, CountNamesFindsTheCountAndTheLastName) {
         {'/', "a / b", 2, 4},
         {'-', "a -b c", 2, 5},
         {'-', "a /b c", 3, 5},
-        // A dash inside a name, or right behind a separator, is the name's.
-        {'-', "my-notes.txt out-dir/x", 2, 13},
-        {'-', "a-b -a-b c", 2, 9},
-        {'-', "a+-b", 2, 2},
-        {'-', "a -9-b", 2, 4},
         // The letters of a group belong to its switch; anything else after
         // the switch character is stepped over alone.
         {'/', "x+y /ab", 2, 2},
@@ -77,7 +76,17 @@ TEST_F(CmdlineTest, CountNamesFindsTheCountAndTheLastName) {
         {'/', "a \x01 b", 3, 4},
         {'/', "a\r", 2, 1},
     };
-    for (const CountCase& c : cases) {
+    // On Linux a dash inside a name, or right behind a separator, is the
+    // name's.
+    const CountCase linux_cases[] = {
+        {'-', "my-notes.txt out-dir/x", 2, 13},
+        {'-', "a-b -a-b c", 2, 9},
+        {'-', "a+-b", 2, 2},
+        {'-', "a -9-b", 2, 4},
+    };
+    std::vector<CountCase> all(std::begin(cases), std::end(cases));
+    if (DASHES_IN_NAMES) all.insert(all.end(), std::begin(linux_cases), std::end(linux_cases));
+    for (const CountCase& c : all) {
         fresh_machine(c.sw);
         Text t(c.text);
         uint8_t count = 0xFF;

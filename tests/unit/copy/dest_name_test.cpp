@@ -9,6 +9,7 @@
 
 #include "copy/copy_command.h"
 #include "sim/sim.h"
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 
 namespace {
@@ -78,6 +79,46 @@ TEST_F(DestName, FillsTheLastComponentFromTheSource) {
         const Filled out = filled(c.pattern, c.source);
         EXPECT_TRUE(out.fitted) << c.source << " into " << c.pattern;
         EXPECT_EQ(out.target, c.expected) << c.source << " into " << c.pattern;
+    }
+}
+
+// On Linux a name's escaped byte (0xFF and the byte with bit 7 set) is one
+// character: '?' and a literal take it whole, never half of it. The DOS
+// build has no escapes, and every byte is a character.
+TEST_F(DestName, TakesAnEscapedByteAsOneCharacter) {
+    struct Case {
+        const char* source;
+        const char* pattern;
+        const char* escaped;  // with escapes
+        const char* bytes;    // without
+    };
+    const Case cases[] = {
+        {"a\xFF\xA0"
+         "b",
+         "???",
+         "a\xFF\xA0"
+         "b",
+         "a\xFF\xA0"},
+        {"\xFF\xFF"
+         "b.txt",
+         "?x.*",
+         "\xFF\xFF"
+         "x.txt",
+         "\xFFx.txt"},
+        {"ab.txt", "\xFF\xA0*.*",
+         "\xFF\xA0"
+         "b.txt",
+         "\xFF\xA0.txt"},
+        {"\xFF\xBA"
+         "c.d",
+         "x?y.*", "xcy.d", "x\xBAy.d"},
+        {"a\xFF", "??", "a\xFF", "a\xFF"},  // a lone 0xFF is a byte of its own
+    };
+    for (const Case& c : cases) {
+        const Filled out = filled(c.pattern, c.source);
+        EXPECT_TRUE(out.fitted);
+        EXPECT_EQ(out.target, NAME_ESCAPES ? c.escaped : c.bytes)
+            << sim::escaped(c.source) << " into " << sim::escaped(c.pattern);
     }
 }
 

@@ -25,19 +25,24 @@ uint16_t memory_top_word() {
 constexpr uint16_t kTopParagraph = sim::kDataSegment + STACK_TOP_PARAGRAPHS;
 constexpr uint16_t kResident = sim::kDataSegment - sim::kPspSegment + STACK_TOP_PARAGRAPHS;
 
-TEST_F(StartupTest, TailIsCopiedUpToItsCarriageReturnAndAtMost127Characters) {
+// At most 127 characters in the DOS layout; a Linux tail runs on past the
+// PSP, to its carriage return.
+TEST_F(StartupTest, TailIsCopiedUpToItsCarriageReturnAndAtMostItsSize) {
     struct Case {
         std::string tail;
         std::string fetched;
     };
-    const std::string long_tail = " " + std::string(130, 'x');
+    const std::string long_tail = " " + std::string(TAIL_CHARACTERS + 3, 'x');
+    const std::string past_psp = long_tail.substr(0, 300);
     const Case cases[] = {
         {"", ""},
         {" \t", " \t"},  // blanks stay; the loop skips them
         {" A b\rjunk", " A b"},
         {"\r abc", ""},
-        {long_tail.substr(0, 127), long_tail.substr(0, 127)},  // fills the buffer
-        {long_tail, long_tail.substr(0, 127)},
+        {long_tail.substr(0, TAIL_CHARACTERS), long_tail.substr(0, TAIL_CHARACTERS)},  // full
+        {long_tail, long_tail.substr(0, TAIL_CHARACTERS)},
+        {past_psp.substr(0, 255) + "\r", long_tail.substr(0, 255 < TAIL_CHARACTERS ? 255 : 127)},
+        {past_psp + "\rjunk", long_tail.substr(0, 300 < TAIL_CHARACTERS ? 300 : 127)},
     };
     for (const Case& c : cases) {
         sim::reset();
