@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "posix/escapes.h"
 #include "posix/files.h"
+#include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -64,8 +66,10 @@ Typed typed;
 
 std::string_view typed_text() {
     if (typed.prompt) return typed.line;
-    const size_t length = std::min<size_t>(process_psp[PSP_TAIL_LENGTH], PSP_SIZE - PSP_TAIL);
-    return {reinterpret_cast<const char*>(process_psp + PSP_TAIL), length};
+    // The tail runs to its carriage return, which may lie past the PSP.
+    const char* tail = reinterpret_cast<const char*>(process_psp + PSP_TAIL);
+    const void* end = std::memchr(tail, '\r', PSP_AREA_SIZE - PSP_TAIL);
+    return {tail, end == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(end) - tail)};
 }
 
 // Where a name typed on a line may begin and end.
@@ -253,7 +257,7 @@ struct Walk {
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
     std::string typed;    // the name as the user typed it, or as given
-    std::string given;    // the name as given, blanks restored
+    std::string given;    // the name as given, still escaped
     std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
@@ -506,7 +510,6 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
         // line, but where the name folds to twins it takes the spelling typed.
         std::string& from = scratch.given;
         from.assign(given);
-        restore_blanks(from.data(), from.size());
         if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
         if (from.size() != last.size() || (from != last && has_twins(r.parent, spelled))) {
             from = last;
