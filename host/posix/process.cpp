@@ -39,6 +39,7 @@ void reserve_standard_handles() {
         // The lowest free descriptor, which is this one.
         if (::open("/dev/null", O_RDWR) != fd) continue;
         if (fd == STDIN_FILENO) console_input_closed();
+        if (fd == STDOUT_FILENO) console_output_closed();
     }
 }
 

@@ -261,3 +261,10 @@ class LinuxSafety(CopyTestCase):
                 self.assertOutput(self.run_as("-b", "*.txt", "d", shell=closed), b"")
                 self.assertEqual((self.read("d/one.txt"), self.read("d/two.txt")),
                                  (b"one", b"two"))
+                # Files are still copied and counted; data for the missing
+                # console is not, as with a full one.
+                status = {"VELTRIX_STATUS": "1"}
+                self.assertOutput(self.run_as("one.txt", "k", shell=closed, env=status), b"")
+                self.assertEqual(self.read("k"), b"one")
+                for args in (["one.txt", "con"], ["one.txt+two.txt", "con"]):
+                    self.assertOutput(self.run_as(*args, shell=closed, env=status), b"", 2)
