@@ -12,6 +12,7 @@
 
 #include "posix/console.h"
 #include "posix/files.h"
+#include "posix/no_memory.h"
 #include "posix/process.h"
 #include "posix/progress.h"
 #include "posix/signals.h"
@@ -296,7 +297,7 @@ using posix::Access;
 using posix::Handle;
 using posix::Sharing;
 
-Answer create(const char* name, uint16_t attributes) {
+Answer create(const char* name, uint16_t attributes) try {
     posix::drop_closed();
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
@@ -306,6 +307,8 @@ Answer create(const char* name, uint16_t attributes) {
     if (r.error != 0) return posix::refuse(r.error);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    // What the handle needs is taken before the file is touched.
+    posix::handles[slot].path.reserve(r.path.size());
     posix::about_to_change(r);
     bool created = false;
     struct stat st {};
@@ -328,7 +331,12 @@ Answer create(const char* name, uint16_t attributes) {
         }
         posix::clear_dos_attributes(r.path, st);
     } else {
-        posix::note_created(r.parent, r.leaf);
+        // A listing that cannot take the name keeps its old stamp, which the
+        // directory no longer shows: it is read again when next asked for.
+        try {
+            posix::note_created(r.parent, r.leaf);
+        } catch (const std::bad_alloc&) {
+        }
     }
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
@@ -344,9 +352,11 @@ Answer create(const char* name, uint16_t attributes) {
     posix::next_made_of = {};
     posix::paused = {};
     return posix::install(slot, std::move(entry), r.path);
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer open(const char* name, uint8_t mode) {
+Answer open(const char* name, uint8_t mode) try {
     posix::drop_closed();
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
@@ -372,6 +382,7 @@ Answer open(const char* name, uint8_t mode) {
     if (writes && r.st.st_size > static_cast<off_t>(posix::kLastPosition)) {
         return posix::refuse(kAccessDenied);
     }
+    posix::handles[slot].path.reserve(r.path.size());
     const int fd =
         ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
@@ -400,9 +411,11 @@ Answer open(const char* name, uint8_t mode) {
         posix::paused.path.clear();
     }
     return posix::install(slot, std::move(entry), r.path);
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer close(uint16_t handle) {
+Answer close(uint16_t handle) try {
     posix::drop_closed();
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
@@ -442,12 +455,21 @@ Answer close(uint16_t handle) {
     if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
-    if (knows && error == 0) posix::keep_closed(entry->path, known);
+    if (knows && error == 0) {
+        // Without room to keep it, the closed file is simply not known.
+        try {
+            posix::keep_closed(entry->path, known);
+        } catch (const std::bad_alloc&) {
+            posix::drop_closed();
+        }
+    }
     *entry = Handle{};
     return {0, error};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer commit(uint16_t handle) {
+Answer commit(uint16_t handle) try {
     posix::drop_closed();
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
@@ -456,9 +478,11 @@ Answer commit(uint16_t handle) {
     if (entry->written.length > 0) return {0, posix::check_written(entry->fd, &entry->written)};
     if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer read(uint16_t handle, void* buffer, uint16_t count) {
+Answer read(uint16_t handle, void* buffer, uint16_t count) try {
     posix::drop_closed();
     if (handle < posix::kConsoleHandles) {
         return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
@@ -492,9 +516,11 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
     entry->offset += done;
     posix::progress_read(handle, entry->fd, entry->path, done);
     return {done, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer write(uint16_t handle, const void* buffer, uint16_t count) {
+Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     posix::drop_closed();
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
@@ -549,6 +575,8 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
         posix::note_written(&entry->written, start, bytes, static_cast<size_t>(put));
     }
     return {static_cast<uint16_t>(put), 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
@@ -578,7 +606,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     return {0, 0};
 }
 
-Answer remove(const char* name) {
+Answer remove(const char* name) try {
     posix::drop_closed();
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
@@ -599,6 +627,8 @@ Answer remove(const char* name) {
     if (own) posix::paused = {};
     posix::note_removed(r.parent, r.leaf);
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
