@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -487,7 +488,13 @@ const Resolved& resolve(const char* name, Intent intent) {
     if (intent == Intent::set && closed.known) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        resolve_afresh(name, true, &create_leaf, &answer);
+        try {
+            resolve_afresh(name, true, &create_leaf, &answer);
+        } catch (const std::bad_alloc&) {
+            closed_answers = false;
+            drop_closed();
+            throw;
+        }
         closed_answers = false;
         drop_closed();
         return answer;
@@ -505,6 +512,8 @@ const Resolved& resolve(const char* name, Intent intent) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
+        // Named only once whole: a resolve cut short by memory holds nothing.
+        memo->name.clear();
         resolve_afresh(name, true, &memo->create_leaf, &memo->resolved);
         memo->name = name;
     }
