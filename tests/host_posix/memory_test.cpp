@@ -78,6 +78,8 @@ TEST_F(PosixHost, AFailedAllocationIsAnAnswerNeverAnException) {
                 made_whole = check(put) && put.value == got.value;
                 made_whole = check(host::commit(made.value)) && made_whole;
                 made_whole = check(host::close(made.value)) && made_whole;
+                // The set that follows a close, as a whole copy makes it.
+                made_whole = check(host::attributes("dir/made.txt", 0x20, 1)) && made_whole;
             }
             (void)check(host::close(source.value));
         }
