@@ -197,6 +197,17 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     return {read(from, buffer, size), {0, 0}, false};
 }
 
+// A file here has its attributes alone, which the program gives by its own
+// calls: nothing to know beyond them.
+void copies_from(uint16_t source, Making making) {
+    (void)source;
+    (void)making;
+}
+
+void closes_between_chunks(uint16_t handle) {
+    (void)handle;
+}
+
 uint16_t current_process() {
     Registers r{0x5100, 0, 0, 0};
     (void)int21(r);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "posix/files.h"
+#include "posix/no_memory.h"
 #include "sys/dos.h"
 #include "sys/host.h"
 
@@ -201,7 +202,7 @@ void clear_dos_attributes(const std::string& path, const struct stat& st) {
 
 namespace host {
 
-Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
+Answer attributes(const char* name, uint16_t attributes, uint8_t function) try {
     const posix::HostCall call;
     if (function > 1) return {0, kInvalidFunction};
     const posix::Resolved& r =
@@ -249,6 +250,8 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
             return {0, posix::dos_error(errno)};
     }
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 }  // namespace host

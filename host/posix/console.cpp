@@ -299,6 +299,14 @@ int32_t take_device_line(uint8_t* out, uint16_t count) {
 
 }  // namespace
 
+namespace {
+bool output_missing;
+}  // namespace
+
+void console_output_closed() {
+    output_missing = true;
+}
+
 void console_input_closed() {
     input_ended = true;
     input_failed = true;
@@ -355,7 +363,9 @@ uint16_t console_write(const void* buffer, uint16_t count) {
 }
 
 int32_t console_device_write(const void* buffer, uint16_t count) {
-    // Copied data must reach the output for the copy to count: not held.
+    // Copied data must reach the output for the copy to count: not held,
+    // and not swallowed by the stand-in for an output that was not there.
+    if (output_missing) return 0;
     flush_console();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     const size_t done = write_all(STDOUT_FILENO, bytes, count, false);

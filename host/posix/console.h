@@ -18,6 +18,9 @@ int32_t console_read(void* buffer, uint16_t count);
 // Standard input was closed when the program was started: con has nothing
 // to give, and says so.
 void console_input_closed();
+// Standard output was closed when the program started: what it shows goes
+// nowhere, and data copied to con is not written at all.
+void console_output_closed();
 
 // Writes to standard output; errors (a closed pipe) are ignored, as the
 // program ignores console write errors. Returns the count asked. To a file or

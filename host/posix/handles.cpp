@@ -12,6 +12,8 @@
 
 #include "posix/console.h"
 #include "posix/files.h"
+#include "posix/no_memory.h"
+#include "posix/process.h"
 #include "posix/progress.h"
 #include "posix/signals.h"
 #include "sys/host.h"
@@ -31,6 +33,13 @@ constexpr uint32_t kLastPosition = 0xFFFFFFFFu;
 // An open mode holds the access in bits 0-2 and the sharing in bits 4-6.
 constexpr uint8_t kModeFieldMask = 0x07;
 
+// What the program said a file it creates is made of.
+struct MadeOf {
+    bool whole = false;  // a whole copy of one source
+    bool known = false;  // the source is a file, whose permissions are `mode`
+    mode_t mode = 0;
+};
+
 struct Handle {
     bool in_use = false;
     Device device = Device::none;  // none for a file
@@ -42,14 +51,15 @@ struct Handle {
     WrittenRange written;         // not yet checked, while writes are verified
     uint16_t time = 0;
     uint16_t date = 0;
-    // Made by create (or the reopening of it), whose permissions are settled
-    // at its last close: the source's when its date was carried over (a
-    // whole copy), else those of any new file. Until then a new file has the
-    // permissions making_mode gave it.
+    // Made by create (or the reopening of it between chunks), whose
+    // permissions are settled at its last close: the source's for a whole
+    // copy, else those of any new file, or an existing file's own. Until
+    // then a new file has the permissions making_mode gave it.
     bool created = false;
     bool made_new = false;
-    bool carries_mode = false;
-    mode_t carried_mode = 0;
+    MadeOf made_of;
+    // Closed next between two chunks: the file is not finished.
+    bool pausing = false;
     // The file as it stood when opened or made: for a read handle the date
     // a copy asks for next, at no further call, while `opened_known` and
     // `file_changes` stand; for a made one the permissions it was given.
@@ -62,21 +72,17 @@ struct Handle {
     off_t offset = 0;
 };
 
-// The permissions of the source whose date was read since it was opened:
-// a whole copy gives its destination that date.
-struct StampSource {
-    bool known = false;
-    mode_t mode = 0;
-};
-StampSource stamp_source;
+// What the file created next is made of, as the program last said.
+MadeOf next_made_of;
 
-// The file create made last, until its permissions are settled: a copy
-// between drives A: and B: closes it between chunks and opens it again.
-struct Unsettled {
+// The file closed between two chunks, until it is opened again (or another
+// is created): that open takes it up where its create left it.
+struct Paused {
     std::string path;
     bool made_new = false;
+    MadeOf made_of;
 };
-Unsettled unsettled;
+Paused paused;
 
 // What a new file's permissions keep: read, write and execute, not the
 // set-id and sticky bits, which a copy has no business handing on.
@@ -93,15 +99,6 @@ mode_t process_umask() {
         return old;
     }();
     return mask;
-}
-
-// Whether a source is still open beside `entry`: then this close is the one
-// between two chunks, not the last.
-bool source_open_beside(const Handle& entry) {
-    for (const Handle& other : handles) {
-        if (other.in_use && &other != &entry && other.access != Access::write) return true;
-    }
-    return false;
 }
 
 unsigned file_changes = 0;
@@ -123,15 +120,19 @@ bool writer_open() {
     return false;
 }
 
+// The permissions a whole copy of a source of `mode` ends with.
+mode_t copied_mode(mode_t mode) {
+    return mode & kCopiedBits & ~process_umask();
+}
+
 // Gives the file its permissions, which `mode` follows; false when they
 // could not be given.
 bool settle_permissions(const Handle& entry, mode_t* mode) {
-    if (!entry.carries_mode && source_open_beside(entry)) return true;
-    unsettled = {};
+    const bool carries = entry.made_of.whole && entry.made_of.known;
     // An existing file joined onto keeps its own.
-    if (!entry.carries_mode && !entry.made_new) return true;
+    if (!carries && !entry.made_new) return true;
     const mode_t wanted =
-        (entry.carries_mode ? entry.carried_mode & kCopiedBits : kNewFileBits) & ~process_umask();
+        carries ? copied_mode(entry.made_of.mode) : kNewFileBits & ~process_umask();
     // Made with them already (the usual case for a whole copy), or holding
     // them still: nothing to change.
     if ((entry.opened.st_mode & ALLPERMS) == wanted) return true;
@@ -179,15 +180,28 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
 
 // The permissions a new file is made with, the umask taken here so that a
 // directory's default ACL cannot widen them: the read and write bits of the
-// source whose date was read, which a whole copy ends with and a joined
-// file's 0666 covers, so that the file is never open to more users while it
-// is written than when it is done, and the last close of a whole copy
-// seldom has anything to change (execute bits wait for it); else the
-// owner's alone.
+// source it is made of, which a whole copy ends with and a joined file's
+// 0666 covers, so that the file is never open to more users while it is
+// written than when it is done, and the last close of a whole copy seldom
+// has anything to change (execute bits wait for it); else the owner's alone.
 mode_t making_mode() {
     const mode_t bits =
-        stamp_source.known ? (stamp_source.mode & kNewFileBits) | kOwnerOnly : kOwnerOnly;
+        next_made_of.known ? (next_made_of.mode & kNewFileBits) | kOwnerOnly : kOwnerOnly;
     return bits & ~process_umask();
+}
+
+// An existing file that a whole copy replaces admits, while it is written,
+// no one whom the bits it ends with leave out: its group and other bits are
+// narrowed to those, and its set-id bits dropped, before it is cut. Its
+// owner's bits are left for the last close, since the owner may read the
+// copy all the same. `st` follows.
+void narrow_replaced(int fd, struct stat* st) {
+    if (!next_made_of.whole || !next_made_of.known) return;
+    const mode_t ends = copied_mode(next_made_of.mode);
+    constexpr mode_t kOthersAndIds = ALLPERMS & ~S_IRWXU;
+    if ((st->st_mode & kOthersAndIds & ~ends) == 0) return;
+    const mode_t narrowed = (st->st_mode & S_IRWXU) | (st->st_mode & ends & (S_IRWXG | S_IRWXO));
+    if (::fchmod(fd, narrowed) == 0) st->st_mode = (st->st_mode & S_IFMT) | narrowed;
 }
 
 // Opens the file a create names: made anew when it is missing, so that
@@ -283,7 +297,7 @@ using posix::Access;
 using posix::Handle;
 using posix::Sharing;
 
-Answer create(const char* name, uint16_t attributes) {
+Answer create(const char* name, uint16_t attributes) try {
     const posix::HostCall call;
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
@@ -293,6 +307,8 @@ Answer create(const char* name, uint16_t attributes) {
     if (r.error != 0) return posix::refuse(r.error);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
+    // What the handle needs is taken before the file is touched.
+    posix::handles[slot].path.reserve(r.path.size());
     posix::about_to_change(r);
     bool created = false;
     struct stat st {};
@@ -307,6 +323,7 @@ Answer create(const char* name, uint16_t attributes) {
         return posix::refuse(kSharingViolation);
     }
     if (!created) {
+        posix::narrow_replaced(fd, &st);
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
@@ -314,7 +331,12 @@ Answer create(const char* name, uint16_t attributes) {
         }
         posix::clear_dos_attributes(r.path, st);
     } else {
-        posix::note_created(r.parent, r.leaf);
+        // A listing that cannot take the name keeps its old stamp, which the
+        // directory no longer shows: it is read again when next asked for.
+        try {
+            posix::note_created(r.parent, r.leaf);
+        } catch (const std::bad_alloc&) {
+        }
     }
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
@@ -326,12 +348,15 @@ Answer create(const char* name, uint16_t attributes) {
     entry.opened = st;
     entry.created = true;
     entry.made_new = created;
-    posix::unsettled.path.assign(r.path);
-    posix::unsettled.made_new = created;
+    entry.made_of = posix::next_made_of;
+    posix::next_made_of = {};
+    posix::paused = {};
     return posix::install(slot, std::move(entry), r.path);
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer open(const char* name, uint8_t mode) {
+Answer open(const char* name, uint8_t mode) try {
     const posix::HostCall call;
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
@@ -341,8 +366,6 @@ Answer open(const char* name, uint8_t mode) {
     }
     const auto access = static_cast<Access>(access_code);
     const auto sharing = static_cast<Sharing>(sharing_code);
-    // A date read before this source opened is another file's.
-    if (access == Access::read) posix::stamp_source = {};
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name);
@@ -359,6 +382,7 @@ Answer open(const char* name, uint8_t mode) {
     if (writes && r.st.st_size > static_cast<off_t>(posix::kLastPosition)) {
         return posix::refuse(kAccessDenied);
     }
+    posix::handles[slot].path.reserve(r.path.size());
     const int fd =
         ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return posix::refuse(posix::dos_error(errno));
@@ -379,14 +403,19 @@ Answer open(const char* name, uint8_t mode) {
     entry.opened_changes = posix::file_changes;
     entry.opened = opened;
     entry.offset_known = !writes;
-    if (writes && r.path == posix::unsettled.path) {
+    // The file paused between chunks, taken up again.
+    if (writes && !posix::paused.path.empty() && r.path == posix::paused.path) {
         entry.created = true;
-        entry.made_new = posix::unsettled.made_new;
+        entry.made_new = posix::paused.made_new;
+        entry.made_of = posix::paused.made_of;
+        posix::paused.path.clear();
     }
     return posix::install(slot, std::move(entry), r.path);
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer close(uint16_t handle) {
+Answer close(uint16_t handle) try {
     const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
@@ -405,7 +434,13 @@ Answer close(uint16_t handle) {
             struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
             (void)::futimens(entry->fd, times);
         }
-        if (entry->created && !posix::settle_permissions(*entry, &known.st_mode)) knows = false;
+        if (entry->created && entry->pausing) {
+            posix::paused.path.assign(entry->path);
+            posix::paused.made_new = entry->made_new;
+            posix::paused.made_of = entry->made_of;
+        } else if (entry->created && !posix::settle_permissions(*entry, &known.st_mode)) {
+            knows = false;
+        }
         if (entry->make_read_only) {
             struct stat st {};
             if (::fstat(entry->fd, &st) == 0 && ::fchmod(entry->fd, st.st_mode & 07555) == 0) {
@@ -420,12 +455,20 @@ Answer close(uint16_t handle) {
     if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
-    if (knows && error == 0) posix::keep_closed(entry->path, known);
+    if (knows && error == 0) {
+        // Without room to keep it, the closed file is simply not known.
+        try {
+            posix::keep_closed(entry->path, known);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     *entry = Handle{};
     return {0, error};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer commit(uint16_t handle) {
+Answer commit(uint16_t handle) try {
     const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
@@ -434,9 +477,11 @@ Answer commit(uint16_t handle) {
     if (entry->written.length > 0) return {0, posix::check_written(entry->fd, &entry->written)};
     if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer read(uint16_t handle, void* buffer, uint16_t count) {
+Answer read(uint16_t handle, void* buffer, uint16_t count) try {
     const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
@@ -470,9 +515,11 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) {
     entry->offset += done;
     posix::progress_read(handle, entry->fd, entry->path, done);
     return {done, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer write(uint16_t handle, const void* buffer, uint16_t count) {
+Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
@@ -517,6 +564,8 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) {
         posix::note_written(&entry->written, start, bytes, static_cast<size_t>(put));
     }
     return {static_cast<uint16_t>(put), 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
@@ -546,15 +595,17 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     return {0, 0};
 }
 
-Answer remove(const char* name) {
+Answer remove(const char* name) try {
     const posix::HostCall call;
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
-    // A file someone has open is not taken away from them.
-    const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A file someone has open is not taken away from them, but for this
+    // program's own unfinished one: whoever opened it keeps what they have.
+    const bool own = !posix::paused.path.empty() && r.path == posix::paused.path;
+    const int fd = own ? -1 : ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         const bool in_use = posix::share_in_use(fd);
         ::close(fd);
@@ -562,8 +613,11 @@ Answer remove(const char* name) {
     }
     posix::about_to_change(r);
     if (::unlink(r.path.c_str()) != 0) return posix::refuse(posix::dos_error(errno));
+    if (own) posix::paused = {};
     posix::note_removed(r.parent, r.leaf);
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
@@ -573,17 +627,10 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);
     // The console and the devices have no date of their own: now.
     if (entry == nullptr || entry->device != Device::none) {
-        if (function == 0) {
-            posix::dos_stamp(std::time(nullptr), time, date);
-            posix::stamp_source = {};
-        }
+        if (function == 0) posix::dos_stamp(std::time(nullptr), time, date);
         return {0, 0};
     }
     if (function == 1) {
-        if (entry->created && posix::stamp_source.known) {
-            entry->carries_mode = true;
-            entry->carried_mode = posix::stamp_source.mode;
-        }
         entry->stamp_pending = true;
         entry->time = *time;
         entry->date = *date;
@@ -592,7 +639,6 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     if (entry->stamp_pending) {
         *time = entry->time;
         *date = entry->date;
-        posix::stamp_source = {};
         return {0, 0};
     }
     struct stat st {};
@@ -606,8 +652,20 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     }
     entry->opened_known = false;
     posix::dos_stamp(st.st_mtim.tv_sec, time, date);
-    posix::stamp_source = {true, st.st_mode};
     return {0, 0};
+}
+
+void copies_from(uint16_t source, Making making) {
+    const Handle* entry = posix::handle_of(source);
+    posix::next_made_of.whole = making == Making::whole_copy;
+    // A device's data has no permissions to lend.
+    posix::next_made_of.known = entry != nullptr && entry->device == Device::none;
+    posix::next_made_of.mode = posix::next_made_of.known ? entry->opened.st_mode : 0;
+}
+
+void closes_between_chunks(uint16_t handle) {
+    Handle* entry = posix::handle_of(handle);
+    if (entry != nullptr) entry->pausing = true;
 }
 
 }  // namespace host

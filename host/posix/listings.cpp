@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -178,17 +179,24 @@ const Listing* listing_of(const std::string& dir) {
     }
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return nullptr;
-    if (listings.size() >= kMaxListings) listings.clear();
-    Listing& listing = listings[dir];
-    listing = Listing{};
-    take_stamp(listing, st);
-    listing.settled = before_tick(st.st_mtim, read) && before_tick(st.st_ctim, read);
-    while (const struct dirent* entry = ::readdir(handle)) {
-        if (hostshared::is_dot_entry(entry->d_name)) continue;
-        add(listing, entry->d_name);
+    // A listing that could not take every name is no listing at all.
+    try {
+        if (listings.size() >= kMaxListings) listings.clear();
+        Listing& listing = listings[dir];
+        listing = Listing{};
+        take_stamp(listing, st);
+        listing.settled = before_tick(st.st_mtim, read) && before_tick(st.st_ctim, read);
+        while (const struct dirent* entry = ::readdir(handle)) {
+            if (hostshared::is_dot_entry(entry->d_name)) continue;
+            add(listing, entry->d_name);
+        }
+        ::closedir(handle);
+        return &listing;
+    } catch (const std::bad_alloc&) {
+        ::closedir(handle);
+        listings.erase(dir);
+        throw;
     }
-    ::closedir(handle);
-    return &listing;
 }
 
 const Listing* trusted_listing(const std::string& dir, const struct stat* dir_st) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -568,7 +569,12 @@ const Resolved& resolve(const char* given, Intent intent) {
     if (intent == Intent::set && closed.holds()) {
         // Not kept: what it says of the file is for this set alone.
         closed_answers = true;
-        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
+        try {
+            resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
+        } catch (const std::bad_alloc&) {
+            closed_answers = false;
+            throw;
+        }
         closed_answers = false;
         return answer;
     }
@@ -585,6 +591,8 @@ const Resolved& resolve(const char* given, Intent intent) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
         memo->create_leaf.clear();
+        // Named only once whole: a resolve cut short by memory holds nothing.
+        memo->name.clear();
         resolve_afresh(name, given, true, was_typed, &memo->create_leaf, &memo->resolved);
         memo->name = name;
         memo->made = generations.changes;
@@ -606,8 +614,10 @@ void forget_typed_line() {
 }
 
 void keep_closed(const std::string& path, const struct stat& st) {
-    closed.call = generations.calls;
+    // Known only once whole: a path cut short by memory names nothing.
+    closed.call = 0;
     closed.path = path;
+    closed.call = generations.calls;
     closed.st = {};
     closed.st.st_dev = st.st_dev;
     closed.st.st_ino = st.st_ino;

@@ -40,6 +40,7 @@ void reserve_standard_handles() {
         // The lowest free descriptor, which is this one.
         if (::open("/dev/null", O_RDWR) != fd) continue;
         if (fd == STDIN_FILENO) console_input_closed();
+        if (fd == STDOUT_FILENO) console_output_closed();
     }
 }
 
@@ -80,6 +81,20 @@ bool escaped_in_argument(const char* argument, size_t name, size_t at) {
 }
 
 }  // namespace
+// A setting's value without the blanks and tabs around it, read in place:
+// the settings the program asks for meet no failed allocation.
+bool setting_view(const char* name, std::string_view* value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    std::string_view v(text);
+    const size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        *value = {};
+        return true;
+    }
+    *value = v.substr(first, v.find_last_not_of(" \t") - first + 1);
+    return true;
+}
 
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
     hostshared::lay_out_psp(psp, kMemoryTop);
@@ -152,19 +167,21 @@ Answer resize_block(uint16_t, uint16_t paragraphs, uint16_t resident_paragraphs,
 
 // '-' unless VELTRIX_SWITCHAR asks for '/'; with '-' the path separator is '/'.
 uint8_t get_switch_char() {
-    std::string setting;
-    return posix::read_setting("VELTRIX_SWITCHAR", &setting) && setting == "/" ? '/' : '-';
+    std::string_view setting;
+    return posix::setting_view("VELTRIX_SWITCHAR", &setting) && setting == "/" ? '/' : '-';
 }
 
 // VELTRIX_RELEASE overrides the release word; a value that is not a 16-bit
 // number makes the call one this host does not know.
 Answer get_host_release() {
-    std::string setting;
-    if (!posix::read_setting("VELTRIX_RELEASE", &setting)) return {posix::kDefaultRelease, 0};
+    std::string_view setting;
+    if (!posix::setting_view("VELTRIX_RELEASE", &setting)) return {posix::kDefaultRelease, 0};
+    // The number is read where it stands; only the trailing blanks follow it.
+    if (setting.empty()) return {0, kInvalidFunction};
     char* end = nullptr;
     errno = 0;
-    const unsigned long value = std::strtoul(setting.c_str(), &end, 0);
-    if (end == setting.c_str() || *end != '\0' || errno != 0 || value > 0xFFFF) {
+    const unsigned long value = std::strtoul(setting.data(), &end, 0);
+    if (end != setting.data() + setting.size() || errno != 0 || value > 0xFFFF) {
         return {0, kInvalidFunction};
     }
     return {static_cast<uint16_t>(value), 0};
@@ -172,8 +189,8 @@ Answer get_host_release() {
 
 // VELTRIX_STATUS=1 asks for an exit code that tells a failed run.
 uint8_t get_status_setting() {
-    std::string setting;
-    return posix::read_setting("VELTRIX_STATUS", &setting) && setting == "1" ? 1 : 0;
+    std::string_view setting;
+    return posix::setting_view("VELTRIX_STATUS", &setting) && setting == "1" ? 1 : 0;
 }
 
 // The host looks for the break key in every call anyway; the setting is kept

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frame/startup.h"
 
@@ -33,6 +34,8 @@ void reserve_standard_handles();
 // a shell line or a configuration file easily leaves them; false when the
 // setting is absent.
 bool read_setting(const char* name, std::string* value);
+// The same in place, pointing into the environment.
+bool setting_view(const char* name, std::string_view* value);
 
 // The PSP the program runs with, which the host's PSP reads and writes reach.
 extern uint8_t process_psp[PSP_AREA_SIZE];

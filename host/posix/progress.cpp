@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,8 @@ double now() {
 bool wanted() {
     static int answer = -1;
     if (answer >= 0) return answer != 0;
-    std::string setting;
-    const bool off = read_setting("VELTRIX_PROGRESS", &setting) && setting == "0";
+    std::string_view setting;
+    const bool off = setting_view("VELTRIX_PROGRESS", &setting) && setting == "0";
     answer = !off && isatty(STDERR_FILENO) && host::get_switch_char() == '-' ? 1 : 0;
     return answer != 0;
 }
@@ -198,7 +199,13 @@ void progress_read(uint16_t handle, int fd, const std::string& path, uint64_t co
         progress.tracking = true;
         progress.handle = handle;
         const size_t slash = path.rfind('/');
-        progress.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        // A name that finds no room shows no line: the copy goes on.
+        try {
+            progress.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        } catch (const std::bad_alloc&) {
+            progress = Progress{};
+            return;
+        }
         struct stat st {};
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) progress.size = st.st_size;
         progress.start = now();

@@ -18,6 +18,7 @@
 
 #include "posix/escapes.h"
 #include "posix/files.h"
+#include "posix/no_memory.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -174,17 +175,22 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Loo
 int gather(const std::string& dir, const std::string& pattern, Snapshot* snapshot) {
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return errno;
-    while (const struct dirent* entry = ::readdir(handle)) {
-        if (hostshared::is_dot_entry(entry->d_name)) continue;
-        if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
-        // Names that would not fit the area whole are not offered at all.
-        const std::string name = entry->d_name;
-        if (name.size() >= FIND_NAME_SIZE) continue;
-        // A directory's names run to gigabytes only beyond what offsets reach.
-        if (snapshot->names.size() > 0xFFFFFF00u) break;
-        Match match;
-        set_name(snapshot, name, &match);
-        snapshot->matches.push_back(match);
+    try {
+        while (const struct dirent* entry = ::readdir(handle)) {
+            if (hostshared::is_dot_entry(entry->d_name)) continue;
+            if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
+            // Names that would not fit the area whole are not offered at all.
+            const std::string name = entry->d_name;
+            if (name.size() >= FIND_NAME_SIZE) continue;
+            // A directory's names run to gigabytes only beyond what offsets reach.
+            if (snapshot->names.size() > 0xFFFFFF00u) break;
+            Match match;
+            set_name(snapshot, name, &match);
+            snapshot->matches.push_back(match);
+        }
+    } catch (const std::bad_alloc&) {
+        ::closedir(handle);
+        throw;
     }
     ::closedir(handle);
     return 0;
@@ -291,7 +297,7 @@ bool walk_on_a_file() {
 
 namespace host {
 
-Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
+Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try {
     const posix::HostCall call;
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
@@ -350,10 +356,12 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
         }
     }
     if (first >= matches.size()) return {0, kFileNotFound};
+    // Taken before the slot is, which then cannot be left half made.
+    std::string parent = r.device == hostshared::Device::none ? r.parent : std::string();
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
-    search.parent = r.device == hostshared::Device::none ? r.parent : std::string();
+    search.parent = std::move(parent);
     search.lends_spelling = r.device == hostshared::Device::none;
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
@@ -363,9 +371,11 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     const posix::Snapshot& kept = search.snapshot;
     posix::fill(area, slot, search.generation, kept, kept.matches[first]);
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
-Answer find_next(FindData* area) {
+Answer find_next(FindData* area) try {
     const posix::HostCall call;
     posix::Search* search = posix::search_of(area);
     size_t at = 0;
@@ -382,6 +392,8 @@ Answer find_next(FindData* area) {
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
                 search->snapshot, search->snapshot.matches[at]);
     return {0, 0};
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "posix/files.h"
+#include "posix/no_memory.h"
 #include "sys/host.h"
 
 namespace {
@@ -74,7 +75,7 @@ host::Answer put_within(const char* head, size_t head_size, const std::string& l
 
 namespace host {
 
-Answer true_name(const char* name, char* out) {
+Answer true_name(const char* name, char* out) try {
     const posix::HostCall call;
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != hostshared::Device::none) {
@@ -99,6 +100,8 @@ Answer true_name(const char* name, char* out) {
     if (::stat(parent->c_str(), &st) != 0) return {0, kPathNotFound};
     char id[kIdentitySize];
     return put_within(id, identity(st.st_dev, st.st_ino, id), r.leaf, out);
+} catch (const std::bad_alloc&) {
+    return posix::no_memory();
 }
 
 }  // namespace host

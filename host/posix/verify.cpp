@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "posix/files.h"
 #include "sys/host.h"
@@ -67,6 +68,23 @@ constexpr size_t kReadBack = 256 * 1024;
 // Written data is sent on to the device in steps of this much.
 constexpr uint64_t kSendAhead = 8 << 20;
 
+// Where the read-back goes: a large buffer, taken when writes are first
+// verified (or at a later check, after a failed try), or while it cannot be
+// had a small one held from the start, so that no check fails for room.
+struct ReadBack {
+    uint8_t* bytes;
+    size_t size;
+};
+constexpr size_t kReadBackHeld = 16 * 1024;
+uint8_t held_read_back[kReadBackHeld];
+
+ReadBack read_back_buffer() {
+    static std::unique_ptr<uint8_t[]> buffer;
+    if (buffer == nullptr) buffer.reset(new (std::nothrow) uint8_t[kReadBack]);
+    if (buffer == nullptr) return {held_read_back, kReadBackHeld};
+    return {buffer.get(), kReadBack};
+}
+
 }  // namespace
 
 uint32_t checksum(uint32_t sum, const uint8_t* bytes, size_t count) {
@@ -103,17 +121,17 @@ uint8_t check_written(int fd, WrittenRange* range) {
     // Clean pages are dropped, so the reads below reach the device. Where a
     // filesystem keeps its files only in memory they come from there.
     (void)::posix_fadvise(fd, wanted.from, static_cast<off_t>(wanted.length), POSIX_FADV_DONTNEED);
-    static const std::unique_ptr<uint8_t[]> back(new uint8_t[kReadBack]);
+    const ReadBack back = read_back_buffer();
     uint32_t sum = 0;
     uint64_t done = 0;
     while (done < wanted.length) {
         const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(wanted.length - done, kReadBack));
-        const ssize_t got = ::pread(fd, back.get(), want, wanted.from + static_cast<off_t>(done));
+            static_cast<size_t>(std::min<uint64_t>(wanted.length - done, back.size));
+        const ssize_t got = ::pread(fd, back.bytes, want, wanted.from + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return dos_error(errno);
         if (got == 0) return kFailOnCriticalError;
-        sum = crc32c(sum, back.get(), static_cast<size_t>(got));
+        sum = crc32c(sum, back.bytes, static_cast<size_t>(got));
         done += static_cast<uint64_t>(got);
     }
     return sum == wanted.sum ? 0 : kFailOnCriticalError;
@@ -134,6 +152,7 @@ namespace host {
 
 void set_verify(uint8_t on) {
     posix::verify_writes = on != 0;
+    if (on != 0) (void)posix::read_back_buffer();
 }
 
 uint8_t get_verify() {

@@ -373,6 +373,17 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     }
 }
 
+// The machine's files have attributes alone, which the program gives by its
+// own calls: nothing to know beyond them, and no call of the system made.
+void copies_from(uint16_t source, Making making) {
+    (void)source;
+    (void)making;
+}
+
+void closes_between_chunks(uint16_t handle) {
+    (void)handle;
+}
+
 void set_break_checking(uint8_t on) {
     (void)begin_call(Call::set_break_checking, "", on);
     machine.break_checking = on != 0;

@@ -67,11 +67,21 @@ int16_t position_failed() {
     return -1;
 }
 
+// A new destination that cannot be taken up again between chunks has
+// failed as any does: what it holds is only part of its source.
+int16_t reopen_failed(char* name) {
+    if (state.dest_appended == 0) sys_delete(name);
+    return -1;
+}
+
 // Puts the reopened destination's position at its end; a failure closes it.
 int16_t reopen_dest(char* name) {
-    if (open_existing_dest(name) != 0) return -1;
+    if (open_existing_dest(name) != 0) return reopen_failed(name);
     uint32_t end = 0;
-    if (sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) return position_failed();
+    if (sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) {
+        position_failed();
+        return reopen_failed(name);
+    }
     // Written by another program while it was closed, the file is no longer
     // this copy's: the rest would land behind that program's data. A device
     // has no end to compare.
@@ -132,6 +142,10 @@ int16_t open_source(char* name) {
     }
     state.src_handle = static_cast<uint16_t>(handle);
     state.src_open = 1;
+    // A destination made next is this source's whole copy, or one it is
+    // joined into (a concatenation, or a device's data).
+    sys_copies_from(state.src_handle,
+                    state.keep_stamp != 0 ? SysMaking::whole_copy : SysMaking::joined);
 
     sys_file_time(SYS_GET_STAMP, state.src_handle, &state.file_time, &state.file_date);
     // Attributes that cannot be read are not carried over at all.
@@ -260,6 +274,7 @@ int16_t transfer_file(char* source, char* dest) {
         if (state.src_open == 0) break;
         if (state.close_between_chunks != 0) {
             if (commit_failed(state.dest_handle)) return transfer_failed();
+            sys_closes_between_chunks(state.dest_handle);
             sys_close(state.dest_handle);
             state.dest_open = 0;
             reopen = true;

@@ -69,6 +69,38 @@ struct Passed {
 [[nodiscard]] bool passes_chunks();
 [[nodiscard]] Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size,
                                  int16_t stop);
+
+// Not DOS calls: what the program means by the calls around them, for a host
+// that must know more than a DOS call carries. The Linux host gives a new
+// file its permissions by them; on DOS and on the simulated machine a file
+// has only its attributes, and these calls do nothing.
+
+// What a file the program creates is made of.
+enum class Making : uint8_t {
+    whole_copy,  // one source, whole: it takes the source's date and attributes
+    joined,      // several sources, or a device's data
+};
+// `source` is the handle of a source just opened, before its first read;
+// the next file the program creates (until this is called again) is made
+// of it as `making` says. While written that file admits no one the
+// source's read and write bits do not (its owner always): a file made anew
+// has no more, and an existing one that a whole copy replaces, when its
+// bits are wider than those it ends with, is narrowed before the first
+// byte is written. At its last close a whole copy takes the source's
+// permission bits, a joined file made anew those of any new file, each
+// less the set-id bits and the umask, and a joined existing file keeps its
+// own. With no source named since the last create (a device source), the
+// file made is a joined one, its owner's alone while written.
+void copies_from(uint16_t source, Making making);
+// The close of `handle` that follows is one between two chunks of a file
+// (a copy between drives A: and B:): the file is not finished by it, and
+// the next open of the same name for writing is that file again, finished
+// by that handle's last close as by the create's. Until then a delete of
+// the name removes it even where another program has opened it since (the
+// Linux host can: that program keeps what it opened), as this program's
+// own unfinished file.
+void closes_between_chunks(uint16_t handle);
+
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 
 // Frame operations, made by start-up, the memory routines and the break

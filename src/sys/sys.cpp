@@ -166,3 +166,12 @@ SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t siz
         with_break_check([&] { return host::pass_chunks(from, to, buffer, size, stop); });
     return {to_result(passed.read), to_result(passed.written), passed.wrote};
 }
+
+void sys_copies_from(uint16_t source, SysMaking making) {
+    host::copies_from(
+        source, making == SysMaking::whole_copy ? host::Making::whole_copy : host::Making::joined);
+}
+
+void sys_closes_between_chunks(uint16_t handle) {
+    host::closes_between_chunks(handle);
+}

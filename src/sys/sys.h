@@ -50,6 +50,13 @@ struct SysPassed {
 [[nodiscard]] SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size,
                                         int16_t stop);
 
+// What a file the program creates is made of, and that a close is one
+// between two chunks of a file: no DOS calls, but what a host that gives
+// files more than attributes must know (see host.h).
+enum class SysMaking : uint8_t { whole_copy, joined };
+void sys_copies_from(uint16_t source, SysMaking making);
+void sys_closes_between_chunks(uint16_t handle);
+
 // Functions of sys_attributes and sys_file_time, and methods of sys_seek.
 constexpr uint8_t SYS_GET_ATTRIBUTES = 0;
 constexpr uint8_t SYS_SET_ATTRIBUTES = 1;

@@ -2,6 +2,7 @@
 attributes, dates, sharing between two running copies, and the devices."""
 
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -179,6 +180,51 @@ class LinuxFiles(CopyTestCase):
                 self.assertEqual(proc.stdout, expected)
                 self.assertEqual(self.read("dest"), b"new" if writable else b"old")
                 os.unlink(dest)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to read as another user")
+    def test_a_private_source_never_shows_through_a_wider_destination(self):
+        # 'pub' is open to everyone; the copy of the private 'secret' is
+        # stopped once its first bytes are in, and the user 1234 tries to
+        # read it there.
+        secret = b"SECRET!\n" * (8 << 20)
+        self.write("secret", secret)
+        os.chmod(self.path("secret"), 0o600)
+        os.chmod(self.dir, 0o755)
+
+        def as_user():
+            os.setgid(1234)
+            os.setuid(1234)
+
+        def read_as_user():
+            return subprocess.run(
+                ["python3", "-c", "import sys\ntry:\n sys.stdout.buffer.write("
+                 "open(sys.argv[1], 'rb').read())\nexcept OSError:\n pass",
+                 self.path("pub")], stdout=subprocess.PIPE, preexec_fn=as_user,
+                timeout=30).stdout
+
+        for attempt in range(5):
+            self.write("pub", "public")
+            os.chmod(self.path("pub"), 0o666)
+            proc = subprocess.Popen([BINARY, "-b", "secret", "pub"], cwd=self.dir,
+                                    stdout=subprocess.PIPE)
+            deadline = time.time() + 20
+            while os.stat(self.path("pub")).st_size in (0, 6) and time.time() < deadline:
+                if proc.poll() is not None:
+                    break
+            proc.send_signal(signal.SIGSTOP)
+            stopped = proc.poll() is None and os.stat(self.path("pub")).st_size < len(secret)
+            seen = read_as_user() if stopped else b""
+            proc.send_signal(signal.SIGCONT)
+            out, _ = proc.communicate(timeout=30)
+            self.assertEqual(out, counted(1))
+            self.assertNotIn(b"SECRET", seen)
+            if stopped:
+                break
+        else:
+            self.skipTest("the copy ended before it could be stopped")
+        self.assertEqual(self.read("pub"), secret)
+        self.assertEqual(os.stat(self.path("pub")).st_mode & 0o7777, 0o600)
+        self.assertEqual(read_as_user(), b"")
 
     def test_dos_dates(self):
         self.write("new", "n")

@@ -4,6 +4,7 @@ root when the working directory is gone, die of a file-size limit, ignore
 the break key, or stop a walk without a word."""
 
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -242,6 +243,63 @@ class LinuxSafety(CopyTestCase):
         self.assertEqual(proc.returncode, 2)
         self.assertOutput(self.run_as("a", "con", env=status), b"data\r\n" + counted(1))
 
+    def test_short_of_memory_at_every_step(self):
+        # Under an address-space limit raised a step at a time, from the
+        # least that starts the program to one where all of it fits, every
+        # run ends with a message or a count: no abort, the sources and
+        # what was not copied as they were, and every counted file whole.
+        def limited(kib, *args):
+            return subprocess.run(["sh", "-c", 'ulimit -v %d && exec "$0" "$@"' % kib, COPY,
+                                   *args], cwd=self.dir, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env={"PATH": os.environ["PATH"]},
+                                  timeout=30)
+
+        # A build under the address sanitizer needs far more than any limit.
+        if limited(65536, "--version").returncode != 0:
+            self.skipTest("the build needs more address space than a limit leaves it")
+        base = next(kib for kib in range(1024, 65536, 32)
+                    if limited(kib, "--version").returncode == 0)
+        source = bytes(b for b in range(256) if b != 0x1A) * 800  # several buffer-fulls
+        self.write("src", source)
+        for name in ("a.dat", "b.dat", "c.dat"):
+            self.write(name, name * 5000)
+        commands = (["-v", "src", "out"], ["-v", "*.dat", "d"], ["src+a.dat", "out"])
+        complete = 0
+        kib = base
+        while complete < 4 and kib < base + 8192:
+            complete += 1
+            for args in commands:
+                self.write("out", "old")
+                shutil.rmtree(self.path("d"), ignore_errors=True)
+                os.mkdir(self.path("d"))
+                proc = limited(kib, *args)
+                with self.subTest(limit=kib, args=args):
+                    self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout)
+                    self.assertTrue(self.read("src") == source)
+                    out = proc.stdout
+                    if out == b"Insufficient Memory":  # no transfer buffer: nothing done
+                        self.assertEqual(self.read("out"), b"old")
+                        complete = 0
+                        continue
+                    self.assertTrue(out.endswith(b" File(s) copied\r\r\n"), out)
+                    count = int(out[-26:-18])
+                    if args[-1] == "out":
+                        made = self.read("out") if os.path.exists(self.path("out")) else None
+                        wanted = source if args[0] == "-v" else source + b"a.dat" * 5000 + \
+                            b"\x1a"
+                        # Counted whole, or not counted and gone or never touched.
+                        kept = made in (b"old", None) and count == 0
+                        self.assertTrue(made == wanted and count == 1 or kept, out)
+                    else:
+                        made = sorted(os.listdir(self.path("d")))
+                        self.assertEqual(len(made), count, out)
+                        for name in made:
+                            self.assertTrue(self.read("d/" + name) == self.read(name), name)
+                    if count != (3 if args[-1] == "d" else 1):
+                        complete = 0
+            kib += 8
+        self.assertEqual(complete, 4, "no limit let every command through")
+
     def test_closed_standard_handles(self):
         # A closed standard input is a con that cannot be read, not an empty one.
         self.assertOutput(self.run_as("con", "x", shell='exec "$0" "$@" <&-'),
@@ -261,3 +319,10 @@ class LinuxSafety(CopyTestCase):
                 self.assertOutput(self.run_as("-b", "*.txt", "d", shell=closed), b"")
                 self.assertEqual((self.read("d/one.txt"), self.read("d/two.txt")),
                                  (b"one", b"two"))
+                # Files are still copied and counted; data for the missing
+                # console is not, as with a full one.
+                status = {"VELTRIX_STATUS": "1"}
+                self.assertOutput(self.run_as("one.txt", "k", shell=closed, env=status), b"")
+                self.assertEqual(self.read("k"), b"one")
+                for args in (["one.txt", "con"], ["one.txt+two.txt", "con"]):
+                    self.assertOutput(self.run_as(*args, shell=closed, env=status), b"", 2)

@@ -255,6 +255,7 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
         uint16_t date = 0;
         if (c.carries) {
             const uint16_t source = open_ok("source", kOpenReadDenyWrite);
+            host::copies_from(source, host::Making::whole_copy);
             ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
             (void)host::close(source);
         }
@@ -298,14 +299,17 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
     }
 }
 
-// A new file starts with the read and write bits of the source whose date
-// was read since it was opened, less the umask, and so is never open to
-// more users while it is written than when it is done; without such a
-// source it is its owner's alone until its close.
+// A file the program makes starts with the read and write bits of the
+// source it said the file is made of, less the umask, and so is never open
+// to more users while it is written than when it is done; an existing file
+// a whole copy replaces is narrowed to that before it is written. What the
+// program said decides it, never the order of the calls around: the
+// source's date read or not, the source closed before the create or after
+// the last close, another file opened and dated in between, the file closed
+// and opened again between chunks.
 TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const auto mode_of = [&](const char* name) {
+    const mode_t mask = ::umask(022);
+    const auto mode_of = [&](const std::string& name) {
         struct stat st {};
         EXPECT_EQ(::stat(path(name).c_str(), &st), 0);
         return st.st_mode & 07777;
@@ -315,32 +319,27 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         write_file(name, "s");
         ::chmod(path(name).c_str(), static_cast<mode_t>(mode));
     }
-    const auto open_and_close = [&](const char* name, bool dated) {
-        uint16_t time = 0;
-        uint16_t date = 0;
-        const uint16_t source = open_ok(name, kOpenReadDenyWrite);
-        if (dated) {
-            EXPECT_EQ(host::file_time(0, source, &time, &date).error, 0);
-        }
-        (void)host::close(source);
-    };
+    constexpr host::Making kWhole = host::Making::whole_copy;
+    constexpr host::Making kJoined = host::Making::joined;
     struct Case {
         const char* name;
-        const char* dated;    // the source whose date is read before the create
-        const char* undated;  // a source opened after it, its date not read
-        bool before_create;   // ... before the create, or after it
-        bool carries;         // the date, and so the permissions, carried over
+        const char* source;  // the file named as what it is made of; null: con
+        host::Making making;
+        mode_t existing;  // the destination's bits before, 0 when there is none
         mode_t while_written;
         mode_t done;
     };
     std::vector<Case> cases = {
-        {"whole", "shared", nullptr, false, true, 0640, 0640},
-        {"whole tool", "tool", nullptr, false, true, 0640, 0750},
-        {"joined", "shared", "private", false, false, 0640, 0666},
-        {"joined tool", "tool", "shared", false, false, 0640, 0666},
-        {"made private", "private", "shared", false, false, 0600, 0666},
-        {"undated", nullptr, nullptr, false, false, 0600, 0666},
-        {"opened since", "shared", "private", true, false, 0600, 0666},
+        {"whole", "shared", kWhole, 0, 0640, 0640},
+        {"whole tool", "tool", kWhole, 0, 0640, 0750},
+        {"joined", "shared", kJoined, 0, 0640, 0644},
+        {"joined tool", "tool", kJoined, 0, 0640, 0644},
+        {"made private", "private", kJoined, 0, 0600, 0644},
+        {"from con", nullptr, kJoined, 0, 0600, 0644},
+        {"replaces open", "private", kWhole, 0666, 0600, 0600},
+        {"replaces set-id", "shared", kWhole, 04766, 0740, 0640},
+        {"replaces narrower", "shared", kWhole, 0600, 0600, 0640},
+        {"joined onto", "shared", kJoined, 0606, 0606, 0606},
     };
     // A directory's default ACL, which the kernel takes in place of the
     // umask, widens nothing: the file is made with the umask already taken.
@@ -353,28 +352,64 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         } entries[3] = {{0x01, 7, ~0u}, {0x04, 7, ~0u}, {0x20, 7, ~0u}};  // everyone rwx
     } acl;
     if (::setxattr(path("acl").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
-        cases.push_back({"acl/whole", "open", nullptr, false, true, 0666, 0666});
+        cases.push_back({"acl/whole", "open", kWhole, 0, 0644, 0644});
     }
+    enum Order { kPlain, kUndated, kSourceOpenToTheEnd, kAnotherBetween, kOrders };
+    const auto another_file = [&] {
+        uint16_t time = 0;
+        uint16_t date = 0;
+        const uint16_t other = open_ok("open", kOpenReadDenyWrite);
+        EXPECT_EQ(host::file_time(0, other, &time, &date).error, 0);
+        (void)host::close(other);
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.dated != nullptr) open_and_close(c.dated, true);
-        if (c.undated != nullptr && c.before_create) open_and_close(c.undated, false);
-        const host::Answer a = host::create(c.name, 0);
-        ASSERT_EQ(a.error, 0);
-        const mode_t while_written = mode_of(c.name);
-        EXPECT_EQ(while_written, c.while_written & ~mask);
-        if (c.undated != nullptr && !c.before_create) open_and_close(c.undated, false);
-        if (c.carries) {
-            uint16_t time = 0;
-            uint16_t date = 0;
-            ASSERT_EQ(host::file_time(1, a.value, &time, &date).error, 0);
+        for (int order = kPlain; order < kOrders; ++order) {
+            for (const bool chunked : {false, true}) {
+                const std::string dest =
+                    std::string(c.name) + "." + std::to_string(order) + (chunked ? "c" : "");
+                SCOPED_TRACE(dest);
+                if (c.existing != 0) {
+                    write_file(dest, "old");
+                    ::chmod(path(dest).c_str(), c.existing);
+                }
+                uint16_t time = 0;
+                uint16_t date = 0;
+                const uint16_t source = open_ok(c.source != nullptr ? c.source : "con", 0x20);
+                host::copies_from(source, c.making);
+                if (order != kUndated) {
+                    ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
+                }
+                if (order != kSourceOpenToTheEnd) (void)host::close(source);
+                if (order == kAnotherBetween) another_file();
+                const host::Answer a = host::create(dest.c_str(), 0);
+                ASSERT_EQ(a.error, 0);
+                uint16_t handle = a.value;
+                const mode_t while_written = mode_of(dest);
+                EXPECT_EQ(while_written, c.while_written);
+                EXPECT_EQ(host::write(handle, "x", 1).value, 1);
+                if (chunked) {
+                    host::closes_between_chunks(handle);
+                    ASSERT_EQ(host::close(handle).error, 0);
+                    EXPECT_EQ(mode_of(dest), c.while_written);
+                    if (order == kAnotherBetween) another_file();
+                    handle = open_ok(dest.c_str(), kOpenReadWriteDenyAll);
+                    uint32_t end = 0;
+                    ASSERT_EQ(host::seek(handle, 0, 2, &end).error, 0);
+                    EXPECT_EQ(host::write(handle, "y", 1).value, 1);
+                }
+                if (c.making == kWhole) {
+                    ASSERT_EQ(host::file_time(1, handle, &time, &date).error, 0);
+                }
+                ASSERT_EQ(host::close(handle).error, 0);
+                if (order == kSourceOpenToTheEnd) (void)host::close(source);
+                const mode_t done = mode_of(dest);
+                EXPECT_EQ(done, c.done);
+                EXPECT_EQ(while_written & 07077 & ~done, 0u);
+                EXPECT_EQ(read_file(dest), chunked ? "xy" : "x");
+            }
         }
-        EXPECT_EQ(host::write(a.value, "x", 1).value, 1);
-        ASSERT_EQ(host::close(a.value).error, 0);
-        const mode_t done = mode_of(c.name);
-        EXPECT_EQ(done, c.done & ~mask);
-        EXPECT_EQ(while_written & 077 & ~done, 0u);
     }
+    ::umask(mask);
     // Made as it ends, a whole copy's file needs no change at its close.
     if (calls_can_be_refused()) {
         EXPECT_EXIT(
@@ -385,6 +420,7 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
                 uint16_t time = 0;
                 uint16_t date = 0;
                 const uint16_t source = open_ok("shared", kOpenReadDenyWrite);
+                host::copies_from(source, kWhole);
                 if (host::file_time(0, source, &time, &date).error != 0) std::_Exit(3);
                 (void)host::close(source);
                 const host::Answer a = host::create("unchanged", 0);

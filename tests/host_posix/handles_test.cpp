@@ -236,6 +236,33 @@ TEST_F(PosixHost, CreateThroughADanglingLinkIsRefused) {
     EXPECT_FALSE(fs::exists(path("elsewhere")));
 }
 
+// A file closed between two chunks that another program opened meanwhile
+// cannot be taken up again; it is this program's own unfinished file, and
+// its delete is not refused for that open, which keeps what it opened. Any
+// other file held open is not taken away.
+TEST_F(PosixHost, AFilePausedBetweenChunksGoesThoughAnotherHoldsIt) {
+    const host::Answer a = host::create("part", 0);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(host::write(a.value, "x", 1).value, 1);
+    host::closes_between_chunks(a.value);
+    ASSERT_EQ(host::close(a.value).error, 0);
+    // Another open of its own, as another program's is.
+    const uint16_t other = open_ok("part", kOpenReadDenyWrite);
+    EXPECT_EQ(host::open("part", kOpenReadWriteDenyAll).error, kSharingViolation);
+    EXPECT_EQ(host::remove("part").error, 0);
+    EXPECT_FALSE(exists("part"));
+    EXPECT_EQ(read_all(other), "x");
+    (void)host::close(other);
+
+    const host::Answer b = host::create("done", 0);
+    ASSERT_EQ(b.error, 0);
+    ASSERT_EQ(host::close(b.value).error, 0);
+    const uint16_t reader = open_ok("done", kOpenReadDenyWrite);
+    EXPECT_EQ(host::remove("done").error, kSharingViolation);
+    EXPECT_TRUE(exists("done"));
+    (void)host::close(reader);
+}
+
 // Another process's open, held until this one is through: a reader that
 // denies writing lets readers in; a file it is writing lets no one in.
 TEST_F(PosixHost, SharingHoldsBetweenProcesses) {

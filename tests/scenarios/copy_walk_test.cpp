@@ -284,6 +284,21 @@ TEST_F(CopyWalk, DiskettePairStopsAtADestinationWrittenByAnother) {
     expect_bytes(sim::printer_output(), std::string(2 * kChunk + 7, 'x'));
 }
 
+// A destination that cannot be opened again between chunks, because
+// another program holds it, is deleted as any failed new one.
+TEST_F(CopyWalk, DiskettePairDeletesANewDestinationItCannotReopen) {
+    sim::add_drive('a');
+    sim::add_drive('b');
+    const std::string big(2 * kChunk + 7, 'x');
+    sim::put_file("a:\\big", big);
+    // The second open is the first reopening; the first is the source's.
+    sim::fail_call(sim::Call::open, 2, kSharingViolation);
+    expect_bytes(sim::run(" a:big b:").output, "File Sharing Conflict\r\n" + counted(0));
+    EXPECT_FALSE(sim::exists("b:\\big"));
+    expect_bytes(bytes_of("a:\\big"), big);
+    EXPECT_EQ(sim::open_handles(), 0);
+}
+
 // A source that cannot be read at all leaves no destination behind.
 TEST_F(CopyWalk, UnreadableSourceCreatesNothing) {
     sim::put_file("c:\\a", "aaaa");

@@ -343,10 +343,26 @@ TEST_F(Transfer, AFailedReopenOrMoveFailsTheDestination) {
         expect_bytes(console(), c.message);
         EXPECT_EQ(copy_state.copy_failed, 1);
         EXPECT_EQ(copy_state.src_open | copy_state.dest_open, 0);
-        EXPECT_EQ(bytes_of("b:\\big").size(), kBufferSize);  // what was written stays
+        // A part of its source, it goes as any failed new destination does.
+        EXPECT_FALSE(sim::exists("b:\\big"));
+        EXPECT_EQ(count_of(Call::remove), 1);
         EXPECT_EQ(sim::open_handles(), 0);
         TearDown();
     }
+    // An appended destination keeps what it held and what was added to it.
+    SetUp();
+    sim::put_file("a:\\big", data);
+    sim::put_file("b:\\log", "old");
+    copy_state.close_between_chunks = 1;
+    copy_state.concatenating = 1;
+    char log[] = "b:log";
+    ASSERT_EQ(open_dest_for_append(log), 0);
+    sim::fail_call(Call::open, 2, kSharingViolation);  // the first open is the source's
+    EXPECT_EQ(copy("a:big", "b:log"), -1);
+    expect_bytes(console(), "File Sharing Conflict\r\n");
+    EXPECT_EQ(count_of(Call::remove), 0);
+    EXPECT_EQ(bytes_of("b:\\log"), "old" + std::string(kBufferSize, 'q'));
+    EXPECT_EQ(sim::open_handles(), 0);
 }
 
 // Two buffer-fulls and a part of an existing file.
