@@ -11,6 +11,7 @@
 #include "posix/console.h"
 #include "posix/files.h"
 #include "posix/signals.h"
+#include "sys/dos_text.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -138,7 +139,8 @@ size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, Written
     return put;
 }
 
-// The whole chunks before the one that holds `stop` (unless NO_STOP_BYTE),
+// The whole chunks before the one that holds the end of a text (unless
+// `stop` is NO_STOP_BYTE: the one byte that stops a pass is EOF_CHAR),
 // the last, short one or one that cannot be read. Writing runs behind
 // reading: only chunks read in full without `stop` lie before what is
 // written, so at any stop (that chunk, a break, a failing read) the rest of a
@@ -169,13 +171,11 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
         if (got <= 0) {
             ended = true;
         } else {
-            const auto* found = stop == NO_STOP_BYTE ? nullptr
-                                                     : static_cast<const uint8_t*>(std::memchr(
-                                                           into, stop, static_cast<size_t>(got)));
-            if (found != nullptr) ended = true;
-            read += static_cast<size_t>(got);
-            const size_t usable =
-                found != nullptr ? read - static_cast<size_t>(into + got - found) : read;
+            const size_t count = static_cast<size_t>(got);
+            const size_t found = stop == NO_STOP_BYTE ? count : eof_offset(into, count);
+            if (found != count) ended = true;
+            const size_t usable = read + found;
+            read += count;
             clean = usable - usable % size;
         }
         size_t until = clean;
@@ -262,7 +262,8 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     for (;;) {
         Passed chunk{read(from, buffer, size), {0, 0}, false};
         if (chunk.read.error != 0 || chunk.read.value != size || posix::break_noted()) return chunk;
-        if (stop != NO_STOP_BYTE && std::memchr(buffer, stop, size) != nullptr) return chunk;
+        if (stop != NO_STOP_BYTE && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
+            return chunk;
         chunk.written = write(to, buffer, size);
         chunk.wrote = true;
         if (chunk.written.error != 0 || chunk.written.value != size || posix::break_noted())
