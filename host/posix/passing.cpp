@@ -80,12 +80,13 @@ bool keeps_holes(int from, int to) {
     return ::lseek(to, 0, SEEK_CUR) == dest.st_size;
 }
 
-// Where the data at or after `at` begins in the source: `at` itself, the
-// end of the hole it lies in, or its end when only a hole is left; -1 when
-// the source ends at `at` (it shrank) or cannot be asked.
+// Where the data at or after `at` begins in the source: `at` itself (also
+// when the filesystem cannot tell), the end of the hole it lies in, or its
+// end when only a hole is left; -1 when the source ends at `at` (it shrank).
 off_t data_from(int fd, off_t at) {
     const off_t data = ::lseek(fd, at, SEEK_DATA);
-    if (data >= 0 || errno != ENXIO) return data;
+    if (data >= 0) return data;
+    if (errno != ENXIO) return at;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size <= at) return -1;
     return st.st_size;
