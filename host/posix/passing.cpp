@@ -11,6 +11,7 @@
 #include "posix/console.h"
 #include "posix/files.h"
 #include "posix/signals.h"
+#include "sys/dos_text.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -66,21 +67,116 @@ size_t edge_after(size_t at, size_t size) {
     return at + (size - at % size) % size;
 }
 
+// Whether a binary copy from `from` to `to` keeps the source's holes: both
+// regular files, the source with fewer blocks than its size, and the
+// destination written at its end, so that a hole skipped there reads back
+// as the zeros it stands for.
+bool keeps_holes(int from, int to) {
+    struct stat source {};
+    struct stat dest {};
+    if (::fstat(from, &source) != 0 || ::fstat(to, &dest) != 0) return false;
+    if (!S_ISREG(source.st_mode) || !S_ISREG(dest.st_mode)) return false;
+    if (source.st_blocks * 512 >= source.st_size) return false;
+    return ::lseek(to, 0, SEEK_CUR) == dest.st_size;
+}
+
+// Where the data at or after `at` begins in the source: `at` itself (also
+// when the filesystem cannot tell), the end of the hole it lies in, or its
+// end when only a hole is left; -1 when the source ends at `at` (it shrank).
+off_t data_from(int fd, off_t at) {
+    const off_t data = ::lseek(fd, at, SEEK_DATA);
+    if (data >= 0) return data;
+    if (errno != ENXIO) return at;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= at) return -1;
+    return st.st_size;
+}
+
+// Whether the kernel cannot copy between these files at all (another
+// filesystem, a filesystem without the call).
+bool kernel_cannot_copy(int error) {
+    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
+           error == EBADF;
+}
+
+// Copies up to `count` bytes at *in_at to *out_at through the host's buffer,
+// moving both: what the kernel's copy answers, a count or -1 with errno.
+ssize_t copy_through_buffer(int from, off_t* in_at, int to, off_t* out_at, size_t count) {
+    const ssize_t got = ::pread(from, piece_buffer, count < kRoom ? count : kRoom, *in_at);
+    if (got <= 0) return got;
+    ssize_t done = 0;
+    while (done < got) {
+        const ssize_t put =
+            ::pwrite(to, piece_buffer + done, static_cast<size_t>(got - done), *out_at + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += put;
+    }
+    if (done == 0) return -1;
+    *in_at += done;
+    *out_at += done;
+    return done;
+}
+
 // Moves `want` bytes from `from` (the program's handle `handle`) to `to`, or
 // fewer when the source ends or a call fails, with the error in *error. A
 // break cuts the move short at the next chunk's edge: the kernel stops early
 // for the signal, and what is left of that chunk is moved before returning.
-size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t size, int* error) {
+// With `holes` the source's holes are skipped in both files instead of
+// copied, as `cp` does, and the data between them goes through the host's
+// buffer where the kernel cannot copy it; a hole at the end is made by
+// setting the destination's size.
+size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t size, bool holes,
+                      int* error) {
     *error = 0;
-    const off_t start = ::lseek(to, 0, SEEK_CUR);
-    if (start < 0) {
+    const off_t in_start = ::lseek(from, 0, SEEK_CUR);
+    const off_t out_start = ::lseek(to, 0, SEEK_CUR);
+    if (in_start < 0 || out_start < 0) {
         *error = errno;
         return 0;
     }
+    // The calls move explicit offsets, and the files are put there at the
+    // end; looking for holes moves the source's own.
+    off_t in_at = in_start;
+    off_t out_at = out_start;
     size_t moved = 0;
+    // The end of the source's data run at in_at, when holes are kept.
+    off_t data_end = in_at;
+    bool ends_in_hole = false;
+    bool through_buffer = false;
     while (moved < want) {
-        const size_t piece = next_piece(start + static_cast<off_t>(moved), want - moved);
-        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
+        if (holes && in_at >= data_end) {
+            const off_t data = data_from(from, in_at);
+            if (data < 0) break;
+            if (data > in_at) {
+                const size_t skip = static_cast<size_t>(data - in_at) < want - moved
+                                        ? static_cast<size_t>(data - in_at)
+                                        : want - moved;
+                in_at += static_cast<off_t>(skip);
+                out_at += static_cast<off_t>(skip);
+                moved += skip;
+                ends_in_hole = true;
+                note_moved(handle, skip);
+                if (break_noted()) want = edge_after(moved, size);
+                continue;
+            }
+            const off_t hole = ::lseek(from, in_at, SEEK_HOLE);
+            if (hole <= in_at) {
+                holes = false;
+            } else {
+                data_end = hole;
+            }
+        }
+        size_t piece = next_piece(out_at, want - moved);
+        if (holes && static_cast<size_t>(data_end - in_at) < piece) {
+            piece = static_cast<size_t>(data_end - in_at);
+        }
+        const ssize_t n = through_buffer ? copy_through_buffer(from, &in_at, to, &out_at, piece)
+                                         : ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
+        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(errno)) {
+            through_buffer = true;
+            continue;
+        }
         if (n < 0 && errno == EINTR) {
             if (break_noted()) want = edge_after(moved, size);
             continue;
@@ -90,8 +186,21 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
             break;
         }
         moved += static_cast<size_t>(n);
+        ends_in_hole = false;
         note_moved(handle, static_cast<size_t>(n));
         if (break_noted()) want = edge_after(moved, size);
+    }
+    // A hole at the end has no data to write: the size makes it. Where that
+    // fails, nothing counts as moved and the buffer starts again.
+    if (ends_in_hole && ::ftruncate(to, out_at) != 0) {
+        *error = errno;
+        moved = 0;
+        in_at = in_start;
+        out_at = out_start;
+    }
+    if (::lseek(from, in_at, SEEK_SET) < 0 || ::lseek(to, out_at, SEEK_SET) < 0) {
+        *error = errno;
+        return 0;
     }
     return moved;
 }
@@ -138,7 +247,8 @@ size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, Written
     return put;
 }
 
-// The whole chunks before the one that holds `stop` (unless NO_STOP_BYTE),
+// The whole chunks before the one that holds the end of a text (unless
+// `stop` is NO_STOP_BYTE: the one byte that stops a pass is EOF_CHAR),
 // the last, short one or one that cannot be read. Writing runs behind
 // reading: only chunks read in full without `stop` lie before what is
 // written, so at any stop (that chunk, a break, a failing read) the rest of a
@@ -169,13 +279,11 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
         if (got <= 0) {
             ended = true;
         } else {
-            const auto* found = stop == NO_STOP_BYTE ? nullptr
-                                                     : static_cast<const uint8_t*>(std::memchr(
-                                                           into, stop, static_cast<size_t>(got)));
-            if (found != nullptr) ended = true;
-            read += static_cast<size_t>(got);
-            const size_t usable =
-                found != nullptr ? read - static_cast<size_t>(into + got - found) : read;
+            const size_t count = static_cast<size_t>(got);
+            const size_t found = stop == NO_STOP_BYTE ? count : eof_offset(into, count);
+            if (found != count) ended = true;
+            const size_t usable = read + found;
+            read += count;
             clean = usable - usable % size;
         }
         size_t until = clean;
@@ -218,18 +326,23 @@ Moved move_binary(uint16_t handle, int from, int to, size_t size) {
     const size_t want = whole_chunks_left(from, size);
     if (want == 0) return {0, 0};
     int error = 0;
-    const size_t moved = move_in_kernel(handle, from, to, want, size, &error);
-    // Between filesystems, or where the kernel cannot copy at all, the
-    // pieces go through the host's buffer instead.
-    if (moved == 0 && (error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
-                       error == ENOSYS || error == EBADF)) {
-        return move_buffered(handle, from, to, size, NO_STOP_BYTE, nullptr);
-    }
+    const size_t moved =
+        move_in_kernel(handle, from, to, want, size, keeps_holes(from, to), &error);
     // The source shrank, a full disk or a failing device: from the chunk
     // the kernel stopped in, the buffer takes over, which tells a failed
     // read from a failed write.
     if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
-    return {moved - moved % size, 0};
+    const size_t whole = moved - moved % size;
+    // Between filesystems, or where the kernel cannot copy at all, the
+    // pieces go through the host's buffer instead, from where the kernel
+    // stopped (past the holes it skipped).
+    if (kernel_cannot_copy(error)) {
+        if (whole > 0 && break_noted()) return {whole, 0};
+        const Moved rest = move_buffered(handle, from, to, size, NO_STOP_BYTE, nullptr);
+        if (rest.error != 0) return rest;
+        return {whole + rest.bytes, 0};
+    }
+    return {whole, 0};
 }
 
 }  // namespace
@@ -262,7 +375,8 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     for (;;) {
         Passed chunk{read(from, buffer, size), {0, 0}, false};
         if (chunk.read.error != 0 || chunk.read.value != size || posix::break_noted()) return chunk;
-        if (stop != NO_STOP_BYTE && std::memchr(buffer, stop, size) != nullptr) return chunk;
+        if (stop != NO_STOP_BYTE && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
+            return chunk;
         chunk.written = write(to, buffer, size);
         chunk.wrote = true;
         if (chunk.written.error != 0 || chunk.written.value != size || posix::break_noted())

@@ -6,6 +6,7 @@
 
 #include "shared/dos_rules.h"
 #include "sim/machine.h"
+#include "sys/dos_text.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 
@@ -365,7 +366,9 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     for (;;) {
         Passed last{read(from, buffer, size), {0, 0}, false};
         if (last.read.error != 0 || last.read.value != size || machine.break_pending) return last;
-        if (stop != NO_STOP_BYTE && std::memchr(buffer, stop, size) != nullptr) return last;
+        // The one byte that stops a pass is the end of a text.
+        if (stop != NO_STOP_BYTE && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
+            return last;
         last.written = write(to, buffer, size);
         last.wrote = true;
         if (last.written.error != 0 || last.written.value != size || machine.break_pending)

@@ -1,4 +1,5 @@
 // Handles and the sharing rules between openings of one file.
+#include "shared/sharing.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -25,58 +26,41 @@ bool writes(uint8_t access) {
 
 namespace {
 
-// Whether an opening with these sharing rules refuses a user with this access.
-// Compatibility opens live with each other; against the sharing modes one
-// reading acts as deny-write and one writing as deny-all.
-bool denies(uint8_t share, uint8_t access_of_holder, uint8_t other_access) {
-    if (share == kShareCompat) share = writes(access_of_holder) ? kShareDenyAll : kShareDenyWrite;
-    switch (share) {
-        case kShareDenyAll:
+hostshared::OpenMode open_mode(uint8_t access, uint8_t share) {
+    return {access, static_cast<DosSharing>(share >> OPEN_SHARING_SHIFT)};
+}
+
+// Calls `each(mode, same_process)` for every open of `node`: the program's
+// handles, then what other processes hold; true as soon as a call is.
+template <typename Each>
+bool any_open(const Node* node, Each each) {
+    for (const Handle& handle : machine.handles) {
+        if (handle.kind == HandleKind::file && handle.node.get() == node &&
+            each(open_mode(handle.access, handle.share), true))
             return true;
-        case kShareDenyWrite:
-            return writes(other_access);
-        case kShareDenyRead:
-            return reads(other_access);
-        default:
-            return false;
     }
-}
-
-bool conflicts(uint8_t share_a, uint8_t access_a, uint8_t share_b, uint8_t access_b) {
-    if (share_a == kShareCompat && share_b == kShareCompat) return false;
-    return denies(share_a, access_a, access_b) || denies(share_b, access_b, access_a);
-}
-
-bool denies_writing(uint8_t share) {
-    return share == kShareDenyAll || share == kShareDenyWrite;
+    for (const Hold& hold : machine.holds) {
+        if (hold.node.get() == node && each(open_mode(hold.access, hold.share), false)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 bool sharing_refuses(const Node* node, uint8_t access, uint8_t share) {
-    for (const Handle& handle : machine.handles) {
-        if (handle.kind == HandleKind::file && handle.node.get() == node &&
-            conflicts(handle.share, handle.access, share, access))
-            return true;
-    }
-    for (const Hold& hold : machine.holds) {
-        if (hold.node.get() == node && conflicts(hold.share, hold.access, share, access))
-            return true;
-    }
-    return false;
+    const hostshared::OpenMode wanted = open_mode(access, share);
+    return any_open(node, [wanted](hostshared::OpenMode held, bool same_process) {
+        return !hostshared::opens_share(held, wanted, same_process);
+    });
 }
 
-// A file open deny-write or deny-all anywhere may not be truncated.
+// A create opens the file for writing in compatibility mode, and besides
+// what the sharing rules refuse, the program's own open file is never
+// truncated under it, even one it reads in compatibility mode.
 bool truncation_refused(const Node* node) {
-    for (const Handle& handle : machine.handles) {
-        if (handle.kind == HandleKind::file && handle.node.get() == node &&
-            denies_writing(handle.share))
-            return true;
-    }
-    for (const Hold& hold : machine.holds) {
-        if (hold.node.get() == node && denies_writing(hold.share)) return true;
-    }
-    return false;
+    return any_open(node, [](hostshared::OpenMode held, bool same_process) {
+        return same_process || !hostshared::opens_share(held, hostshared::kCreateMode, false);
+    });
 }
 
 // --- Handles -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "cmdline/options.h"
+#include "sys/dos_text.h"
 
 // Program-wide 16-bit fields, zero at start, reused by every command.
 struct CopyState {
@@ -58,5 +59,3 @@ enum ModeOption : OptionMask {
     kOptAscii = 1u << 0,
     kOptBinary = 1u << 1,
 };
-
-constexpr uint8_t EOF_CHAR = 0x1A;

@@ -10,6 +10,7 @@
 #include "copy/copy_state.h"
 #include "copy/safety.h"
 #include "frame/startup.h"
+#include "sys/dos_text.h"
 #include "sys/sys.h"
 
 namespace {
@@ -19,19 +20,6 @@ CopyState& state = copy_state;
 constexpr uint8_t STRIP_MASK = 0x7F;
 
 const uint8_t eof_byte = EOF_CHAR;
-
-// The end-of-file search reads the buffer a machine word at a time; the
-// word may alias the bytes it is read from.
-typedef uintptr_t __attribute__((may_alias)) ScanWord;
-constexpr ScanWord ONE_IN_EVERY_BYTE = ~ScanWord{0} / 0xFF;
-constexpr ScanWord EOF_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * EOF_CHAR;
-constexpr ScanWord HIGH_BIT_IN_EVERY_BYTE = ONE_IN_EVERY_BYTE * 0x80;
-
-// Nonzero exactly when some byte of the word is 0x1A.
-constexpr ScanWord holds_eof(ScanWord word) {
-    const ScanWord x = word ^ EOF_IN_EVERY_BYTE;
-    return (x - ONE_IN_EVERY_BYTE) & ~x & HIGH_BIT_IN_EVERY_BYTE;
-}
 
 uint8_t* transfer_buffer() {
     return transfer_buffer_at(state.buffer_offset);
@@ -369,30 +357,6 @@ int16_t open_dest_for_append(char* name) {
 }
 
 uint8_t* find_eof_char(uint8_t* start, uint16_t length) {
-    uint8_t* at = start;
-    uint8_t* const end = start + length;
-    // Byte by byte up to a word boundary, then a word at a time: a word
-    // holds 0x1A exactly when the word XOR all-0x1A holds a zero byte.
-    while (at < end && reinterpret_cast<uintptr_t>(at) % sizeof(ScanWord) != 0) {
-        if (*at == EOF_CHAR) return at;
-        ++at;
-    }
-    // Four words at a time, so that one test and branch cover them all.
-    constexpr ptrdiff_t GROUP = 4 * sizeof(ScanWord);
-    while (end - at >= GROUP) {
-        const ScanWord* words = reinterpret_cast<const ScanWord*>(at);
-        if ((holds_eof(words[0]) | holds_eof(words[1]) | holds_eof(words[2]) |
-             holds_eof(words[3])) != 0) {
-            break;
-        }
-        at += GROUP;
-    }
-    while (end - at >= static_cast<ptrdiff_t>(sizeof(ScanWord))) {
-        if (holds_eof(*reinterpret_cast<const ScanWord*>(at)) != 0) break;
-        at += sizeof(ScanWord);
-    }
-    for (; at < end; ++at) {
-        if (*at == EOF_CHAR) return at;
-    }
-    return nullptr;
+    const size_t at = eof_offset(start, length);
+    return at < length ? start + at : nullptr;
 }

@@ -56,11 +56,11 @@ Answer get_host_release();  // 4451h
 // pass_chunks answers as reading chunks of `size` bytes from `from` into
 // `buffer` and writing each full one to `to` would. It stops at the chunk
 // whose read fails or comes up short, which it leaves unwritten in `buffer`;
-// with `stop` a byte (0 to 255), at the chunk that holds it, left the same
-// way; at a full chunk whose write fails; or once a break has arrived.
-// `read` is the answer for that last chunk, and `written` its write's when
-// `wrote`. With nothing to gain (a device, another filesystem) the host
-// reads and writes through `buffer` itself.
+// with `stop` EOF_CHAR, at the chunk that holds a 0x1A as eof_offset finds
+// it, left the same way; at a full chunk whose write fails; or once a break
+// has arrived. `read` is the answer for that last chunk, and `written` its
+// write's when `wrote`. With nothing to gain (a device, another filesystem)
+// the host reads and writes through `buffer` itself.
 struct Passed {
     Answer read;
     Answer written;

@@ -163,6 +163,31 @@ class LoseNothing(CopyTestCase):
         self.check(["-b", "src", "dst"], counted(1), changed=["one/dst"], cwd=mount)
         self.assertEqual(self.read("one/dst"), BIG + BIG[:3000])
 
+    def test_holes_on_a_small_disk(self):
+        # A sparse file fits where its size would not, on the disk and from
+        # another one; with more data than room, the disk is full as ever.
+        mount = self.small_disk("holes", "320k")
+        small = {"VELTRIX_DRIVES": "d=" + mount}
+        for data, fits, sources in ((20000, True, ("holey", "holes/holey")),
+                                    (400000, False, ("holey",))):
+            for source in sources:
+                with self.subTest(data=data, source=source):
+                    with open(self.path(source), "wb") as f:
+                        f.truncate(8 << 20)
+                        for at in (1 << 20, 5 << 20):
+                            f.seek(at)
+                            f.write(b"x" * (data // 2))
+                    if fits:
+                        self.check(["-b", source, "d:copy"], counted(1), changed=["holes/copy"],
+                                   env=small)
+                        with open(self.path(source), "rb") as f:
+                            self.assertTrue(f.read() == self.read("holes/copy"))
+                    else:
+                        self.check(["-b", source, "d:copy"], DISK_FULL + counted(0), env=small)
+                    os.remove(self.path(source))
+                    if fits:
+                        os.remove(self.path("holes/copy"))
+
     def test_stamp_that_cannot_be_renewed(self):
         self.write("ro.txt", b"locked")
         os.chmod(self.path("ro.txt"), 0o444)

@@ -28,6 +28,43 @@ class LargeFiles(CopyTestCase):
             f.seek(-count, os.SEEK_END)
             return head, f.read(count)
 
+    def holey(self, name, size, pieces):
+        """A sparse file of `size` bytes: data at each (offset, length) of
+        `pieces`, holes elsewhere; returns its bytes."""
+        data = bytearray(size)
+        with open(self.write(name, b""), "r+b") as f:
+            f.truncate(size)
+            for at, length in pieces:
+                piece = bytes((at + i * 7) % 251 + 1 for i in range(length))
+                f.seek(at)
+                f.write(piece)
+                data[at:at + length] = piece
+        os.utime(self.path(name), (1e9, 1e9))
+        return bytes(data)
+
+    def allocated(self, name):
+        return os.stat(self.path(name)).st_blocks * 512
+
+    def test_holes_are_kept(self):
+        # Several holes, one at the start and one at the end of the first
+        # file; the second starts and ends with data. A plain copy keeps the
+        # date, a joined one is one file of both; the bytes read back alike.
+        mib = 1 << 20
+        first = self.holey("first", 40 * mib + 3,
+                           [(3 * mib, 100000), (9 * mib + 7, 3000), (20 * mib, 3 * CHUNK)])
+        second = self.holey("second", 30 * mib, [(0, 5000), (12 * mib, 2 * mib),
+                                                 (30 * mib - 4096, 4096)])
+        for name, data in (("first", first), ("second", second)):
+            with self.subTest(name=name):
+                self.assertOutput(self.run_copy("-b", name, "out"), counted(1))
+                self.assertTrue(self.read("out") == data, "the bytes copied differ")
+                self.assertEqual(os.stat(self.path("out")).st_mtime, 1e9)
+                self.assertLess(self.allocated("out"), len(data) // 4)
+        self.assertOutput(self.run_copy("-b", "first+second", "joined"),
+                          echoed("FIRST") + echoed("SECOND") + counted(1))
+        self.assertTrue(self.read("joined") == first + second, "the joined bytes differ")
+        self.assertLess(self.allocated("joined"), (len(first) + len(second)) // 4)
+
     def test_appending_past_two_gigabytes(self):
         self.sparse("log", 1 << 31, b"LOG")
         self.write("small", b"NEW")
@@ -67,12 +104,13 @@ class LargeFiles(CopyTestCase):
         # The host moves the chunks in large pieces (inside the kernel in
         # binary mode, which the signal cuts short anywhere); the copy still
         # stops on a chunk's edge, soon, with every byte before it in place.
+        # Every byte of the source is data: holes would be skipped at once.
         size = 1 << 30
-        source = self.sparse("big", size, b"")
-        with open(source, "r+b") as f:
+        source = self.path("big")
+        filler = b"." * ((1 << 20) - 12)
+        with open(source, "wb") as f:
             for at in range(0, size, 1 << 20):
-                f.seek(at)
-                f.write(b"%012d" % at)
+                f.write(b"%012d" % at + filler)
         env = clean_env()
         # Where the filesystem shares the data of a copy (reflinks), the
         # kernel's copy of a whole gigabyte is over at once: no break can

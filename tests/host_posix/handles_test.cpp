@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "fixture.h"
+#include "shared/sharing.h"
 
 namespace {
 
@@ -228,6 +229,27 @@ TEST_F(PosixHost, SharingModesBetweenOpens) {
     EXPECT_EQ(host::create("f", 0).error, kSharingViolation);
     EXPECT_EQ(read_file("f"), "mine");
     (void)host::close(writing.value);
+}
+
+// Every pair of opens as the sharing rule decides it between processes: the
+// host's own opens are each their own user's.
+TEST_F(PosixHost, EveryPairOfOpensAsTheSharingRule) {
+    write_file("f", "data");
+    for (uint8_t first = 0; first < 0x50; first = (first & 7) == 2 ? first + 0x0e : first + 1) {
+        for (uint8_t second = 0; second < 0x50;
+             second = (second & 7) == 2 ? second + 0x0e : second + 1) {
+            const hostshared::OpenMode held{static_cast<uint8_t>(first & 7),
+                                            static_cast<DosSharing>(first >> 4)};
+            const hostshared::OpenMode wanted{static_cast<uint8_t>(second & 7),
+                                              static_cast<DosSharing>(second >> 4)};
+            const uint16_t opened = open_ok("f", first);
+            const host::Answer answer = host::open("f", second);
+            EXPECT_EQ(answer.error == 0, hostshared::opens_share(held, wanted, false))
+                << std::hex << int(first) << " then " << int(second);
+            if (answer.error == 0) (void)host::close(answer.value);
+            (void)host::close(opened);
+        }
+    }
 }
 
 TEST_F(PosixHost, CreateThroughADanglingLinkIsRefused) {

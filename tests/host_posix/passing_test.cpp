@@ -3,6 +3,7 @@
 // stops on a chunk's edge with the files and the chunk it leaves as reading
 // and writing each chunk would.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "posix/signals.h"
 
 namespace {
 
@@ -163,6 +165,132 @@ TEST_F(PosixHost, AVerifiedPassIsCheckedAsWritten) {
                 EXPECT_TRUE(contents(path("dst")) == source.substr(0, 20 * kChunk));
             }
         }
+    }
+}
+
+// A sparse source: `size` bytes, holes but for each piece of data.
+std::string sparse(const std::string& file, size_t size,
+                   const std::vector<std::pair<size_t, size_t>>& data) {
+    std::string bytes(size, '\0');
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (const auto& [at, length] : data) {
+        const std::string piece = text(length, ~size_t{0});
+        bytes.replace(at, length, piece);
+        EXPECT_EQ(::pwrite(fd, piece.data(), length, static_cast<off_t>(at)),
+                  static_cast<ssize_t>(length));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+off_t allocated(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_blocks * 512 : -1;
+}
+
+// A binary pass keeps the holes of a sparse source, on one filesystem and
+// between two, with the bytes read back, the positions and the chunk left
+// as a pass of a full file leaves them; into a destination written before
+// its end, where a skipped hole would leave old bytes, holes are written.
+TEST_F(PosixHost, ABinaryPassKeepsTheSourcesHoles) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    struct Case {
+        size_t size;
+        std::vector<std::pair<size_t, size_t>> data;
+    };
+    const Case cases[] = {
+        // Holes before, between and after, data across chunk edges; the
+        // last whole chunk ends inside the final hole.
+        {12 * kMiB + 5, {{3 * kMiB, 100000}, {5 * kMiB + 7, 3000}, {8 * kMiB, 3 * kChunk}}},
+        // Data first and last, the size a multiple of the chunk.
+        {200 * kChunk, {{0, 5000}, {70 * kChunk, 2 * kMiB}, {200 * kChunk - 4096, 4096}}},
+    };
+    std::vector<std::pair<const char*, std::string>> dests = {{"dst", path("dst")}};
+    char other[] = "/dev/shm/posix-holes-XXXXXX";
+    struct Remove {
+        std::string at;
+        ~Remove() {
+            std::error_code ignored;
+            if (!at.empty()) fs::remove_all(at, ignored);
+        }
+    } remove{::mkdtemp(other) != nullptr ? other : ""};
+    if (!remove.at.empty()) {
+        ::setenv("VELTRIX_DRIVES", ("d=" + remove.at).c_str(), 1);
+        posix::reload_drives();
+        dests.push_back({"d:dst", remove.at + "/dst"});
+    }
+    for (const Case& c : cases) {
+        const std::string source = sparse(path("src"), c.size, c.data);
+        const size_t whole = c.size - c.size % kChunk;
+        for (const auto& [dest, dest_path] : dests) {
+            for (const size_t head : {size_t{0}, size_t{1000}}) {
+                for (const bool inside : {false, true}) {
+                    SCOPED_TRACE("size " + std::to_string(c.size) + " to " + dest + " after " +
+                                 std::to_string(head) + (inside ? ", before its end" : ""));
+                    // Before its end, the destination holds old bytes where
+                    // the copy goes.
+                    const std::string old(inside ? head + c.size : head, 'h');
+                    std::ofstream(dest_path, std::ios::binary | std::ios::trunc) << old;
+                    const uint16_t in = open_ok("src", kOpenReadDenyWrite);
+                    const uint16_t out = open_ok(dest, kOpenReadWriteDenyAll);
+                    uint32_t at = 0;
+                    ASSERT_EQ(host::seek(out, static_cast<uint32_t>(head), 0, &at).error, 0);
+                    std::string buffer(kChunk, '\0');
+                    const host::Passed passed =
+                        host::pass_chunks(in, out, buffer.data(), kChunk, NO_STOP_BYTE);
+                    EXPECT_EQ(passed.read.error, 0);
+                    EXPECT_EQ(passed.read.value, c.size - whole);
+                    EXPECT_FALSE(passed.wrote);
+                    EXPECT_TRUE(buffer.compare(0, c.size - whole, source, whole, c.size - whole) ==
+                                0);
+                    ASSERT_EQ(host::seek(out, 0, 1, &at).error, 0);
+                    EXPECT_EQ(at, head + whole);
+                    (void)host::close(in);
+                    (void)host::close(out);
+                    const std::string copied = contents(dest_path);
+                    EXPECT_TRUE(copied.compare(0, head + whole,
+                                               old.substr(0, head) + source.substr(0, whole)) == 0)
+                        << "the bytes copied differ";
+                    EXPECT_EQ(copied.size(), inside ? old.size() : head + whole);
+                    if (!inside) {
+                        EXPECT_LT(allocated(dest_path), 3 * allocated(path("src")));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A break during a pass over a sparse file stops it on the edge of the chunk
+// it is in, past a hole as past data, with every byte before it in place. The
+// break is never taken back, so a child process takes it.
+TEST_F(PosixHost, ABreakStopsAPassOverHolesOnAChunksEdge) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    for (const size_t first_data : {size_t{0}, 3 * kMiB}) {
+        SCOPED_TRACE("data from " + std::to_string(first_data));
+        const std::string source =
+            sparse(path("src"), 16 * kMiB, {{first_data, 100000}, {10 * kMiB, 5000}});
+        write_file("dst", "");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uint16_t in = open_ok("src", kOpenReadDenyWrite);
+            const uint16_t out = open_ok("dst", kOpenReadWriteDenyAll);
+            posix::note_break_key();
+            std::string buffer(kChunk, '\0');
+            const host::Passed passed =
+                host::pass_chunks(in, out, buffer.data(), kChunk, NO_STOP_BYTE);
+            ::_exit(passed.read.value == kChunk && passed.wrote ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string copied = contents(path("dst"));
+        EXPECT_EQ(copied.size() % kChunk, 0u);
+        EXPECT_GE(copied.size(), first_data);
+        EXPECT_LT(copied.size(), first_data + 2 * kMiB + kChunk);
+        EXPECT_TRUE(copied == source.substr(0, copied.size())) << "the bytes copied differ";
     }
 }
 
