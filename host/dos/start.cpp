@@ -154,4 +154,7 @@ void install_break_vector(void (*handler)()) {
 // The system enters the handler itself, during the call.
 void deliver_pending_break() {}
 
+// A call knows nothing beyond itself.
+void call_begins() {}
+
 }  // namespace host

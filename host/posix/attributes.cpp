@@ -203,7 +203,6 @@ void clear_dos_attributes(const std::string& path, const struct stat& st) {
 namespace host {
 
 Answer attributes(const char* name, uint16_t attributes, uint8_t function) try {
-    const posix::HostCall call;
     if (function > 1) return {0, kInvalidFunction};
     const posix::Resolved& r =
         posix::resolve(name, function == 1 ? posix::Intent::set : posix::Intent::reach);

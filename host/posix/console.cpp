@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "posix/escapes.h"
 #include "posix/files.h"
@@ -379,8 +380,7 @@ int32_t console_device_write(const void* buffer, uint16_t count) {
 
 namespace host {
 
-uint16_t call(uint8_t function, void* argument) {
-    const posix::HostCall call;
+uint16_t call(uint8_t function, void* argument) try {
     if (function == SYS_LINE_INPUT) {
         posix::line_input(static_cast<uint8_t*>(argument));
         return static_cast<uint16_t>(function << 8);
@@ -388,6 +388,9 @@ uint16_t call(uint8_t function, void* argument) {
     if (function == SYS_KEY_INPUT)
         return static_cast<uint16_t>((function << 8) | posix::key_input());
     // A function this host does not offer leaves AX as it was given.
+    return static_cast<uint16_t>(function << 8);
+} catch (const std::bad_alloc&) {
+    // The line is read; only the user's spelling of it could not be kept.
     return static_cast<uint16_t>(function << 8);
 }
 

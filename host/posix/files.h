@@ -109,17 +109,10 @@ Resolved resolve_pattern(const char* name);
 // stale once they move on; the listings follow the directories' own stamps.
 // No call drops any of it by hand.
 struct Generations {
-    uint64_t calls = 0;    // host calls begun
+    uint64_t calls = 0;    // host calls begun (host::call_begins)
     uint64_t changes = 0;  // files this program changed, and the walk's moves
 };
 extern Generations generations;
-// Opens every host call on files, names or the console: what held only until
-// the next call lapses.
-struct HostCall {
-    HostCall() { ++generations.calls; }
-    HostCall(const HostCall&) = delete;
-    HostCall& operator=(const HostCall&) = delete;
-};
 // A writer handle has just closed on the file at `path`, which `st`
 // describes as the handle knew it (its kind, mode, owner and identity; not
 // its size or dates). A set of attributes that is the next call needs no

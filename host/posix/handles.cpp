@@ -298,7 +298,6 @@ using posix::Handle;
 using posix::Sharing;
 
 Answer create(const char* name, uint16_t attributes) try {
-    const posix::HostCall call;
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name, posix::Intent::create);
@@ -357,7 +356,6 @@ Answer create(const char* name, uint16_t attributes) try {
 }
 
 Answer open(const char* name, uint8_t mode) try {
-    const posix::HostCall call;
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
@@ -416,7 +414,6 @@ Answer open(const char* name, uint8_t mode) try {
 }
 
 Answer close(uint16_t handle) try {
-    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
@@ -469,7 +466,6 @@ Answer close(uint16_t handle) try {
 }
 
 Answer commit(uint16_t handle) try {
-    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
@@ -482,7 +478,6 @@ Answer commit(uint16_t handle) try {
 }
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) try {
-    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
     }
@@ -520,7 +515,6 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) try {
 }
 
 Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
-    const posix::HostCall call;
     if (handle < posix::kConsoleHandles) {
         posix::progress_erase();
         // Echoed and confirmed names show their bytes as the file has them.
@@ -569,7 +563,6 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
 }
 
 Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position) {
-    const posix::HostCall call;
     if (method > 2) return posix::refuse(kInvalidFunction);
     if (handle < posix::kConsoleHandles) {
         *position = 0;
@@ -596,7 +589,6 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 }
 
 Answer remove(const char* name) try {
-    const posix::HostCall call;
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
@@ -621,7 +613,6 @@ Answer remove(const char* name) try {
 }
 
 Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* date) {
-    const posix::HostCall call;
     if (function > 1) return posix::refuse(kInvalidFunction);
     Handle* entry = posix::handle_of(handle);
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);

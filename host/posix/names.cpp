@@ -606,6 +606,9 @@ const Resolved& resolve(const char* given, Intent intent) {
 
 void note_typed_line(const char* text, size_t count) {
     typed.prompt = true;
+    // Emptied first: a line that cannot be kept lends no spelling, where the
+    // line before it would lend its own.
+    typed.line.clear();
     typed.line.assign(text, count);
 }
 
@@ -679,3 +682,13 @@ void note_removed(const std::string& parent, const std::string& leaf) {
 }
 
 }  // namespace posix
+
+namespace host {
+
+// What held only until the next call lapses.
+void call_begins() {
+    ++posix::generations.calls;
+    deliver_pending_break();
+}
+
+}  // namespace host

@@ -355,7 +355,6 @@ bool passes_chunks() {
 }
 
 Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int16_t stop) {
-    const posix::HostCall call;
     // The name of a file being copied in bulk is shown before its bytes move.
     posix::flush_console();
     const int in = posix::file_descriptor(from, false);

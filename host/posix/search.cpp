@@ -298,7 +298,6 @@ bool walk_on_a_file() {
 namespace host {
 
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try {
-    const posix::HostCall call;
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
     // lends its spelling no longer.
@@ -376,7 +375,6 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
 }
 
 Answer find_next(FindData* area) try {
-    const posix::HostCall call;
     posix::Search* search = posix::search_of(area);
     size_t at = 0;
     if (search != nullptr) {

@@ -76,7 +76,6 @@ host::Answer put_within(const char* head, size_t head_size, const std::string& l
 namespace host {
 
 Answer true_name(const char* name, char* out) try {
-    const posix::HostCall call;
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != hostshared::Device::none) {
         const std::string device = hostshared::device_name(r.device);

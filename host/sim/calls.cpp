@@ -497,6 +497,11 @@ void deliver_pending_break() {
     machine.break_handler();
 }
 
+// A call knows nothing beyond itself here.
+void call_begins() {
+    deliver_pending_break();
+}
+
 uint8_t psp_byte(uint16_t offset) {
     return offset < PSP_AREA_SIZE ? psp_bytes[offset] : 0;
 }

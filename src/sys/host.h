@@ -124,8 +124,19 @@ Answer resize_block(uint16_t block, uint16_t paragraphs, uint16_t resident_parag
 void install_break_vector(void (*handler)());
 // Where a host that cannot enter the handler at the moment the key arrives
 // (a signal may come in anywhere) enters it for a break it has recorded: the
-// system services call this before and after every call. Where the system
-// enters the handler itself, there is nothing to do.
+// system services call this after every call, and call_begins before it.
+// Where the system enters the handler itself, there is nothing to do.
 void deliver_pending_break();
+
+// Not a DOS call: the system services make it before each DOS call and
+// pass_chunks, so that no call of the host has to remember to. It promises
+// that a new call begins: what the host knew for one call only no longer
+// holds (on Linux, the file a writer has just closed, which a set of
+// attributes made next takes as its handle knew it), and a pending break is
+// delivered as deliver_pending_break delivers it. The frame operations and
+// the statements of intent are no calls in this sense: they change no file.
+// On DOS and on the simulated machine a call knows nothing beyond itself,
+// and this only delivers the break where the host records it.
+void call_begins();
 
 }  // namespace host

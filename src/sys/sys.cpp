@@ -5,11 +5,12 @@
 
 namespace {
 
-// A break is taken at a system call: one that is pending when the call is
-// made, or one that arrived while the call waited.
+// Every call goes through here, so that each one begins as a new call for
+// the host. A break is taken at a system call: one that is pending when the
+// call is made, or one that arrived while the call waited.
 template <typename Call>
 auto with_break_check(Call call) {
-    host::deliver_pending_break();
+    host::call_begins();
     auto result = call();
     host::deliver_pending_break();
     return result;

@@ -266,22 +266,27 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
         }
         EXPECT_EQ(host::write(a.value, "x", 1).value, 1);
         ASSERT_EQ(host::close(a.value).error, 0);
+        host::call_begins();
         ASSERT_EQ(host::attributes(c.name, c.set, 1).error, 0);
         EXPECT_EQ(host::attributes(c.name, 0, 0).value, c.set);
         EXPECT_EQ(read_file(c.name), "x");
     }
     // After any other call, or under another name, the set takes the file
-    // as it stands: here made read-only by someone else.
+    // as it stands: here made read-only by someone else. Each call begins as
+    // the system services begin it.
     const host::Answer a = host::create("changed", 0);
     ASSERT_EQ(a.error, 0);
     ASSERT_EQ(host::close(a.value).error, 0);
+    host::call_begins();
     EXPECT_EQ(host::attributes("changed", 0, 0).value, 0x20);
     ::chmod(path("changed").c_str(), 0444);
+    host::call_begins();
     ASSERT_EQ(host::attributes("changed", 0x20, 1).error, 0);
     EXPECT_EQ(host::attributes("changed", 0, 0).value, 0x20);
     const host::Answer b = host::create("other", 0);
     ASSERT_EQ(b.error, 0);
     ASSERT_EQ(host::close(b.value).error, 0);
+    host::call_begins();
     ASSERT_EQ(host::attributes("source", 0x20, 1).error, 0);
     EXPECT_EQ(host::attributes("source", 0, 0).value, 0x20);
     // Straight after the close the set looks at the file no further.
@@ -292,6 +297,7 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
         EXPECT_EXIT(
             {
                 if (!refuse_calls(__NR_newfstatat, __NR_statx)) std::_Exit(2);
+                host::call_begins();
                 std::_Exit(host::attributes("unseen", 0x21, 1).error);
             },
             ::testing::ExitedWithCode(0), "");

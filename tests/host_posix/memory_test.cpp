@@ -1,10 +1,13 @@
 // A failed allocation inside a host call: the call answers insufficient
 // memory (or succeeds), no exception leaves it, and nothing is left half
 // made. Allocations are made to fail from the nth on.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
 
 #include "fixture.h"
+#include "sys/sys.h"
 
 // The replaced operators pair malloc and free themselves, which g++ takes
 // for a mismatch where it inlines them.
@@ -78,7 +81,9 @@ TEST_F(PosixHost, AFailedAllocationIsAnAnswerNeverAnException) {
                 made_whole = check(put) && put.value == got.value;
                 made_whole = check(host::commit(made.value)) && made_whole;
                 made_whole = check(host::close(made.value)) && made_whole;
-                // The set that follows a close, as a whole copy makes it.
+                // The set that follows a close, as a whole copy makes it: the
+                // next call, begun as the system services begin it.
+                host::call_begins();
                 made_whole = check(host::attributes("dir/made.txt", 0x20, 1)) && made_whole;
             }
             (void)check(host::close(source.value));
@@ -99,6 +104,34 @@ TEST_F(PosixHost, AFailedAllocationIsAnAnswerNeverAnException) {
         for (uint16_t h = 5; h < 25; ++h) EXPECT_EQ(host::close(h).error, kInvalidHandle) << h;
     }
     EXPECT_TRUE(all_through);
+}
+
+// A line read at the prompt when memory is short is read all the same, and
+// the spelling of the line before it is not lent to its names: `README`
+// typed at the second prompt never reaches `ReadMe`, typed at the first.
+TEST_F(PosixHost, ALineReadShortOfMemoryLendsNoOlderSpelling) {
+    write_file("README", "upper");
+    write_file("ReadMe", "mixed");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // Each longer than the one before, so that keeping it needs memory.
+    const std::string lines =
+        "ReadMe " + std::string(30, 'a') + "\nREADME " + std::string(90, 'b') + "\n";
+    ASSERT_EQ(::write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(ends[1]);
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+    uint8_t line[2 + 256] = {255};
+    (void)host::call(SYS_LINE_INPUT, line);
+    allocations_left = 0;
+    (void)host::call(SYS_LINE_INPUT, line);
+    allocations_left = -1;
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_EQ(line[1], 7 + 90);
+    // The program lower-cases the line it was given.
+    EXPECT_EQ(host::open("readme", kOpenReadCompat).error, kFileNotFound);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "sys/sys.h"
 
 namespace {
 
@@ -353,19 +354,29 @@ TEST_F(PosixHost, AnOwnChangeHidesNoChangeByAnother) {
     }
 }
 
-// What the host kept of a file a writer closed serves the next call alone.
+// What the host kept of a file a writer closed serves the next call alone,
+// and each call through the system services is a new one. A change behind
+// the program's back shows which: the kept file does not see it.
 TEST_F(PosixHost, TheClosedFileIsKnownOnlyToTheNextCall) {
-    const host::Answer made = host::create("f", 0);
-    ASSERT_EQ(made.error, 0);
-    ASSERT_EQ(host::write(made.value, "x", 1).value, 1);
-    ASSERT_EQ(host::close(made.value).error, 0);
-    // Made read-only behind the program's back, with a call in between.
-    ASSERT_EQ(::chmod(path("f").c_str(), 0444), 0);
-    EXPECT_EQ(host::attributes("other", 0, 0).error, kFileNotFound);
-    ASSERT_EQ(host::attributes("f", kAttrArchive, 1).error, 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << "the set took the file as the close left it";
+    for (const bool call_between : {false, true}) {
+        SCOPED_TRACE(call_between);
+        const SysResult made = sys_create("f", 0);
+        ASSERT_GE(made, 0);
+        const auto handle = static_cast<uint16_t>(made);
+        ASSERT_EQ(sys_write(handle, "x", 1), 1);
+        ASSERT_EQ(sys_close(handle), 0);
+        // Made read-only behind the program's back.
+        ASSERT_EQ(::chmod(path("f").c_str(), 0444), 0);
+        if (call_between) {
+            EXPECT_EQ(sys_attributes("other", 0, 0), -kFileNotFound);
+        }
+        ASSERT_EQ(sys_attributes("f", kAttrArchive, 1), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IWUSR) == 0, !call_between)
+            << "the set took the file as the close left it only as the next call";
+        ASSERT_EQ(::chmod(path("f").c_str(), 0644), 0);
+    }
 }
 
 TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
