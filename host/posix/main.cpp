@@ -5,10 +5,10 @@
 
 #include "frame/startup.h"
 #include "loop/copy_main.h"
-#include "posix/console.h"
-#include "posix/files.h"
+#include "posix/files/files.h"
 #include "posix/process.h"
-#include "posix/signals.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/signals.h"
 #include "posix/usage.h"
 #include "sys/host.h"
 #include "util/strings.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "frame/startup.h"
-#include "posix/console.h"
-#include "posix/escapes.h"
-#include "posix/progress.h"
-#include "posix/signals.h"
-#include "posix/terminal.h"
+#include "posix/files/escapes.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/progress.h"
+#include "posix/terminal/signals.h"
+#include "posix/terminal/terminal.h"
 #include "shared/dos_rules.h"
 #include "shared/psp.h"
 #include "sys/host.h"

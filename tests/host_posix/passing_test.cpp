@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "posix/signals.h"
+#include "posix/terminal/signals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The directory search: the DOS matching and attribute rules, the snapshot
 // in name order, devices, and the errors that end a search.
 #include "fixture.h"
-#include "posix/escapes.h"
+#include "posix/files/escapes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 
 namespace posix {
 

@@ -1,7 +1,7 @@
 // The Linux host's signals: the break key (SIGINT), a broken pipe, and the
 // quit, hang-up, termination and suspension signals that find the terminal in
 // the console's mode.
-#include "posix/signals.h"
+#include "posix/terminal/signals.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "posix/console.h"
-#include "posix/terminal.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/terminal.h"
 #include "sys/host.h"
 
 namespace posix {

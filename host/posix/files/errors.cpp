@@ -2,7 +2,7 @@
 // reports.
 #include <cerrno>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 #include "sys/dos.h"
 
 namespace posix {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "posix/files.h"
-#include "posix/no_memory.h"
+#include "posix/files/files.h"
+#include "posix/files/no_memory.h"
 #include "sys/host.h"
 
 namespace {

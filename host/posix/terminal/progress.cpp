@@ -2,7 +2,7 @@
 // rate, redrawn a few times a second on standard error while one file's
 // transfer runs longer than a second, and erased when it ends, so the screen
 // afterwards holds what it would have held without it.
-#include "posix/progress.h"
+#include "posix/terminal/progress.h"
 
 #include <locale.h>
 #include <sys/ioctl.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/console.h"
 #include "posix/process.h"
+#include "posix/terminal/console.h"
 #include "sys/host.h"
 
 namespace posix {

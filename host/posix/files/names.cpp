@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "posix/escapes.h"
-#include "posix/files.h"
+#include "posix/files/escapes.h"
+#include "posix/files/files.h"
 #include "posix/process.h"
 #include "sys/host.h"
 

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/console.h"
-#include "posix/files.h"
-#include "posix/signals.h"
+#include "posix/files/files.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/signals.h"
 #include "sys/dos_text.h"
 #include "sys/host.h"
 

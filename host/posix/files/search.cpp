@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/escapes.h"
-#include "posix/files.h"
-#include "posix/no_memory.h"
+#include "posix/files/escapes.h"
+#include "posix/files/files.h"
+#include "posix/files/no_memory.h"
 #include "sys/host.h"
 
 namespace posix {

@@ -2,7 +2,7 @@
 // back, in the zone the process runs in.
 #include <ctime>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 
 namespace posix {
 namespace {

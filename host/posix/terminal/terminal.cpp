@@ -1,6 +1,6 @@
 // The terminal on standard input: the console's mode for the length of one
 // read, and the user's settings back afterwards.
-#include "posix/terminal.h"
+#include "posix/terminal/terminal.h"
 
 #include <signal.h>
 #include <termios.h>

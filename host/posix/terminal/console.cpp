@@ -2,7 +2,7 @@
 // input (0Ah), the key input (08h) and the device con, with line editing on a
 // terminal; standard output for everything the program shows, held back in
 // blocks when it is a file or a pipe.
-#include "posix/console.h"
+#include "posix/terminal/console.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,12 +14,12 @@
 #include <cstring>
 #include <new>
 
-#include "posix/escapes.h"
-#include "posix/files.h"
-#include "posix/keys.h"
-#include "posix/line_editor.h"
-#include "posix/signals.h"
-#include "posix/terminal.h"
+#include "posix/files/escapes.h"
+#include "posix/files/files.h"
+#include "posix/terminal/keys.h"
+#include "posix/terminal/line_editor.h"
+#include "posix/terminal/signals.h"
+#include "posix/terminal/terminal.h"
 #include "sys/host.h"
 #include "sys/name_bytes.h"
 #include "sys/sys.h"

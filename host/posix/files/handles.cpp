@@ -10,12 +10,12 @@
 #include <ctime>
 #include <string>
 
-#include "posix/console.h"
-#include "posix/files.h"
-#include "posix/no_memory.h"
+#include "posix/files/files.h"
+#include "posix/files/no_memory.h"
 #include "posix/process.h"
-#include "posix/progress.h"
-#include "posix/signals.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/progress.h"
+#include "posix/terminal/signals.h"
 #include "sys/host.h"
 
 namespace posix {

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <string>
 
-#include "posix/console.h"
-#include "posix/files.h"
+#include "posix/files/files.h"
 #include "posix/process.h"
-#include "posix/signals.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/signals.h"
 #include "sys/dos.h"
 
 namespace posix {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 #include "sys/host.h"
 
 #if defined(__x86_64__)

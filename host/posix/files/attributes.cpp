@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "posix/files.h"
-#include "posix/no_memory.h"
+#include "posix/files/files.h"
+#include "posix/files/no_memory.h"
 #include "sys/dos.h"
 #include "sys/host.h"
 

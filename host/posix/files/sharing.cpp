@@ -14,7 +14,7 @@
 
 #include <cerrno>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 
 namespace posix {
 namespace {

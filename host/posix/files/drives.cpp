@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "posix/files.h"
+#include "posix/files/files.h"
 #include "posix/process.h"
 #include "sys/host.h"
 

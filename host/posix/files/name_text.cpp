@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "posix/escapes.h"
-#include "posix/files.h"
+#include "posix/files/escapes.h"
+#include "posix/files/files.h"
 #include "sys/name_bytes.h"
 
 namespace posix {

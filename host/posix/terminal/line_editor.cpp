@@ -1,12 +1,12 @@
 // The line editor of the Linux terminal.
-#include "posix/line_editor.h"
+#include "posix/terminal/line_editor.h"
 
 #include <unistd.h>
 
-#include "posix/console.h"
-#include "posix/keys.h"
-#include "posix/signals.h"
-#include "posix/terminal.h"
+#include "posix/terminal/console.h"
+#include "posix/terminal/keys.h"
+#include "posix/terminal/signals.h"
+#include "posix/terminal/terminal.h"
 
 namespace posix {
 namespace {
