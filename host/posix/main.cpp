@@ -7,7 +7,7 @@
 #include "loop/copy_main.h"
 #include "posix/files/files.h"
 #include "posix/process.h"
-#include "posix/terminal/console.h"
+#include "posix/terminal/screen.h"
 #include "posix/terminal/signals.h"
 #include "posix/usage.h"
 #include "sys/host.h"

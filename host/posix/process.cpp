@@ -1,5 +1,5 @@
 // The Linux host's process calls: the PSP, the current process, the memory
-// above the stack, the settings read from the environment, and the exit.
+// above the stack, and the exit.
 #include "posix/process.h"
 
 #include <fcntl.h>
@@ -12,9 +12,10 @@
 
 #include "frame/startup.h"
 #include "posix/files/escapes.h"
-#include "posix/terminal/console.h"
+#include "posix/terminal/break_key.h"
+#include "posix/terminal/input.h"
 #include "posix/terminal/progress.h"
-#include "posix/terminal/signals.h"
+#include "posix/terminal/screen.h"
 #include "posix/terminal/terminal.h"
 #include "shared/dos_rules.h"
 #include "shared/psp.h"
@@ -26,8 +27,6 @@ namespace {
 // The top of conventional memory: the block DOS gives a program that asks for
 // all it can get, so start-up shrinks it.
 constexpr uint16_t kMemoryTop = 0xA000;
-
-constexpr uint16_t kDefaultRelease = 0x1460;
 
 uint8_t* above_stack_memory;
 uint8_t break_checking;
@@ -42,19 +41,6 @@ void reserve_standard_handles() {
         if (fd == STDIN_FILENO) console_input_closed();
         if (fd == STDOUT_FILENO) console_output_closed();
     }
-}
-
-bool read_setting(const char* name, std::string* value) {
-    const char* text = std::getenv(name);
-    if (text == nullptr) return false;
-    *value = text;
-    const size_t first = value->find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        value->clear();
-        return true;
-    }
-    *value = value->substr(first, value->find_last_not_of(" \t") - first + 1);
-    return true;
 }
 
 uint8_t process_psp[PSP_AREA_SIZE];
@@ -81,21 +67,6 @@ bool escaped_in_argument(const char* argument, size_t name, size_t at) {
 }
 
 }  // namespace
-// A setting's value without the blanks and tabs around it, read in place:
-// the settings the program asks for meet no failed allocation.
-bool setting_view(const char* name, std::string_view* value) {
-    const char* text = std::getenv(name);
-    if (text == nullptr) return false;
-    std::string_view v(text);
-    const size_t first = v.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        *value = {};
-        return true;
-    }
-    *value = v.substr(first, v.find_last_not_of(" \t") - first + 1);
-    return true;
-}
-
 const char* build_psp(int argc, char** argv, uint8_t* psp) {
     hostshared::lay_out_psp(psp, kMemoryTop);
 
@@ -163,34 +134,6 @@ Answer resize_block(uint16_t, uint16_t paragraphs, uint16_t resident_paragraphs,
     }
     *above_stack = posix::above_stack_memory;
     return {0, 0};
-}
-
-// '-' unless VELTRIX_SWITCHAR asks for '/'; with '-' the path separator is '/'.
-uint8_t get_switch_char() {
-    std::string_view setting;
-    return posix::setting_view("VELTRIX_SWITCHAR", &setting) && setting == "/" ? '/' : '-';
-}
-
-// VELTRIX_RELEASE overrides the release word; a value that is not a 16-bit
-// number makes the call one this host does not know.
-Answer get_host_release() {
-    std::string_view setting;
-    if (!posix::setting_view("VELTRIX_RELEASE", &setting)) return {posix::kDefaultRelease, 0};
-    // The number is read where it stands; only the trailing blanks follow it.
-    if (setting.empty()) return {0, kInvalidFunction};
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(setting.data(), &end, 0);
-    if (end != setting.data() + setting.size() || errno != 0 || value > 0xFFFF) {
-        return {0, kInvalidFunction};
-    }
-    return {static_cast<uint16_t>(value), 0};
-}
-
-// VELTRIX_STATUS=1 asks for an exit code that tells a failed run.
-uint8_t get_status_setting() {
-    std::string_view setting;
-    return posix::setting_view("VELTRIX_STATUS", &setting) && setting == "1" ? 1 : 0;
 }
 
 // The host looks for the break key in every call anyway; the setting is kept

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "frame/startup.h"
 
@@ -29,13 +27,6 @@ const char* build_psp(int argc, char** argv, uint8_t* psp);
 // (a message would be written into it); a closed standard input is noted
 // so that reading con fails.
 void reserve_standard_handles();
-
-// The value of a VELTRIX_ setting without the blanks and tabs around it, as
-// a shell line or a configuration file easily leaves them; false when the
-// setting is absent.
-bool read_setting(const char* name, std::string* value);
-// The same in place, pointing into the environment.
-bool setting_view(const char* name, std::string_view* value);
 
 // The PSP the program runs with, which the host's PSP reads and writes reach.
 extern uint8_t process_psp[PSP_AREA_SIZE];

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "posix/files/files.h"
-#include "posix/process.h"
+#include "posix/settings.h"
+#include "posix/terminal/break_key.h"
 #include "posix/terminal/console.h"
-#include "posix/terminal/signals.h"
+#include "posix/terminal/screen.h"
 #include "sys/dos.h"
 
 namespace posix {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "posix/files/files.h"
-#include "posix/process.h"
+#include "posix/settings.h"
 #include "sys/host.h"
 
 namespace posix {

@@ -13,9 +13,9 @@
 #include "posix/files/files.h"
 #include "posix/files/no_memory.h"
 #include "posix/process.h"
-#include "posix/terminal/console.h"
+#include "posix/terminal/break_key.h"
 #include "posix/terminal/progress.h"
-#include "posix/terminal/signals.h"
+#include "posix/terminal/screen.h"
 #include "sys/host.h"
 
 namespace posix {

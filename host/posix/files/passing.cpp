@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "posix/files/files.h"
-#include "posix/terminal/console.h"
-#include "posix/terminal/signals.h"
+#include "posix/terminal/break_key.h"
+#include "posix/terminal/screen.h"
 #include "sys/dos_text.h"
 #include "sys/host.h"
 

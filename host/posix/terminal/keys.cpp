@@ -1,7 +1,7 @@
 // The Linux terminal's keys as DOS extended keys.
 #include "posix/terminal/keys.h"
 
-#include "posix/terminal/console.h"
+#include "posix/terminal/input.h"
 
 namespace posix {
 namespace {

@@ -3,9 +3,10 @@
 
 #include <unistd.h>
 
-#include "posix/terminal/console.h"
+#include "posix/terminal/break_key.h"
+#include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
-#include "posix/terminal/signals.h"
+#include "posix/terminal/screen.h"
 #include "posix/terminal/terminal.h"
 
 namespace posix {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/process.h"
-#include "posix/terminal/console.h"
+#include "posix/settings.h"
+#include "posix/terminal/screen.h"
 #include "sys/host.h"
 
 namespace posix {

@@ -1,5 +1,5 @@
-// The Linux host's signals: the break key, a broken pipe, and the ways out
-// that must put the terminal back first.
+// The Linux host's signals but the break key: a broken pipe, and the ways
+// out that must put the terminal back first.
 #pragma once
 
 namespace posix {
@@ -8,28 +8,5 @@ namespace posix {
 // ignored (the failed write says it), and a quit, hang-up, termination or
 // suspension restores the terminal first.
 void install_process_signals();
-
-// True once the break key has been noted. The program ends at the next system
-// call after a break, so the record is never cleared.
-bool break_noted();
-
-// Notes the break key as the SIGINT handler does, for a Ctrl-C that reached a
-// read as a byte because the terminal does not turn it into a signal.
-void note_break_key();
-
-// After a break, ends the process by SIGINT's default action, as a Linux
-// command stopped by Ctrl-C ends, so that a shell running it stops its loop or
-// script too. A Ctrl-C read as a key is first sent to the terminal's
-// foreground group, as the terminal's interrupt key would have been, since a
-// shell stops only for an interrupt it got itself. Returns when there was no
-// break, or when the parent set SIGINT to be ignored.
-void end_as_interrupted();
-
-enum class Wait { ready, timeout, broken };
-
-// Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes
-// (negative: no limit) or the break key is noted. A break that arrives just
-// before the wait still ends it: SIGINT is blocked until the wait begins.
-Wait wait_for(int fd, short events, int timeout_ms);
 
 }  // namespace posix

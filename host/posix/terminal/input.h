@@ -1,0 +1,40 @@
+// Standard input for the console, one buffer for the line input, the key
+// input and the device con, and the bytes they act on.
+#pragma once
+
+#include <cstdint>
+
+namespace posix {
+
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlD = 0x04;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kCtrlU = 0x15;
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kDelete = 0x7F;
+
+// What next_byte and read_input answer besides bytes.
+constexpr int kEnd = -1;
+constexpr int kBroken = -2;
+constexpr int kTimeout = -3;
+constexpr int kInputFailed = -4;
+
+// The next byte of standard input, kEnd at its end, kBroken once the break
+// key is noted, kTimeout when `timeout_ms` passes first (-1 waits for ever).
+int next_byte(int timeout_ms);
+// Gives back the byte next_byte has just answered.
+void unread_byte();
+// What a pipe or file on standard input has, those bytes next_byte holds
+// first: the count, 0 at the end, kBroken once the break key is noted, or
+// kInputFailed when standard input cannot be read.
+int32_t read_input(uint8_t* out, uint16_t count);
+
+// Standard input was closed when the program was started: con has nothing
+// to give, and says so.
+void console_input_closed();
+
+}  // namespace posix

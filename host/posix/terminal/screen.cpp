@@ -1,0 +1,202 @@
+// Standard output for the console, and the echo of what is typed: what the
+// program shows, held back in blocks when it is a file or a pipe, and the
+// screen column the line editor erases back to.
+#include "posix/terminal/screen.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "posix/files/escapes.h"
+#include "posix/files/files.h"
+#include "posix/terminal/break_key.h"
+#include "posix/terminal/input.h"
+#include "sys/name_bytes.h"
+
+namespace posix {
+namespace {
+
+constexpr uint16_t kTabStop = 8;
+
+// The screen column of the terminal the echo goes to, for erasing tabs and
+// wide echoes exactly.
+uint16_t column;
+
+void track_column(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t ch = bytes[i];
+        if (ch == kReturn || ch == kLineFeed) {
+            column = 0;
+        } else if (ch == kBackspace) {
+            if (column > 0) --column;
+        } else if (ch == kTab) {
+            column = static_cast<uint16_t>((column / kTabStop + 1) * kTabStop);
+        } else if (ch >= 0x20 && ch != kDelete && !is_continuation(ch)) {
+            ++column;
+        }
+    }
+}
+
+// Completes partial writes; a closed pipe or other failure is given up on, and
+// so is the rest once the break key is noted, since the program is ending. The
+// echo of the break itself still goes out unless its write is interrupted.
+// Returns how much went out; when that is short, errno says why.
+size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
+    size_t done = 0;
+    while (done < count) {
+        if (!after_break && break_noted()) break;
+        const ssize_t written = ::write(fd, bytes + done, count - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR && !break_noted()) continue;
+        if (written < 0 && errno == EAGAIN && wait_for(fd, POLLOUT, -1) == Wait::ready) continue;
+        if (written == 0) errno = ENOSPC;
+        break;
+    }
+    return done;
+}
+
+// What the program shows, while standard output is not a terminal: a file or
+// pipe takes it in blocks, as from any Linux program, not in a write for
+// each name copied. A block is no larger than a pipe takes whole, and goes
+// out when full, before the console is read or con written, before any wait
+// on a device, once a file proves larger than one chunk, and at the end.
+constexpr size_t kHeldSize = 4096;
+uint8_t held[kHeldSize];
+// Counts only bytes already in `held`, so that a signal handler writing
+// them out never meets a block half copied; taken whole by whoever writes
+// them out, so that no block goes out twice.
+std::atomic<size_t> held_count{0};
+static_assert(std::atomic<size_t>::is_always_lock_free, "a signal handler takes the count");
+
+bool output_held() {
+    static const bool held_back = !isatty(STDOUT_FILENO);
+    return held_back;
+}
+
+// Whether standard output takes a block now without waiting.
+bool takes_without_waiting() {
+    struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT) != 0;
+}
+
+void hold(const uint8_t* bytes, size_t count) {
+    // Once the break is noted the program is ending and shows nothing more.
+    if (break_noted()) return;
+    if (held_count.load() + count > kHeldSize) flush_console();
+    if (count >= kHeldSize) {
+        write_all(STDOUT_FILENO, bytes, count, false);
+        return;
+    }
+    const size_t start = held_count.load();
+    std::memcpy(held + start, bytes, count);
+    held_count.store(start + count);
+}
+
+// The first byte of an escape that one write of the program's text ended
+// with; the next write completes it.
+bool shown_lead_pending;
+
+bool output_missing;
+
+}  // namespace
+
+uint16_t console_write_shown(const void* buffer, uint16_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    // Most text holds no escape, which one quick scan tells.
+    if (!shown_lead_pending && std::memchr(bytes, NAME_ESCAPE, count) == nullptr)
+        return console_write(bytes, count);
+    uint8_t shown[257];
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t part = static_cast<uint16_t>(std::min<size_t>(count - done, 256));
+        const size_t length = unescape_shown(bytes + done, part, &shown_lead_pending, shown);
+        console_write(shown, static_cast<uint16_t>(length));
+        done = static_cast<uint16_t>(done + part);
+    }
+    return count;
+}
+
+void flush_console() {
+    if (shown_lead_pending) {
+        shown_lead_pending = false;
+        const uint8_t lead = NAME_ESCAPE;
+        console_write(&lead, 1);
+    }
+    const size_t count = held_count.exchange(0);
+    if (count == 0) return;
+    // After the break, what was shown before it goes out only if it can
+    // without waiting: the program is ending.
+    if (break_noted() && !takes_without_waiting()) return;
+    write_all(STDOUT_FILENO, held, count, true);
+}
+
+void flush_console_now() {
+    if (held_count.load() == 0 || !takes_without_waiting()) return;
+    const size_t count = held_count.exchange(0);
+    (void)::write(STDOUT_FILENO, held, count);
+}
+
+int echo_fd() {
+    // The terminal being read: standard output when it is that terminal (the
+    // usual case), else standard error, else the input terminal itself.
+    static int fd = -1;
+    if (fd >= 0) return fd;
+    fd = STDIN_FILENO;
+    if (isatty(STDERR_FILENO)) fd = STDERR_FILENO;
+    if (isatty(STDOUT_FILENO)) fd = STDOUT_FILENO;
+    return fd;
+}
+
+bool is_continuation(uint8_t ch) {
+    return (ch & 0xC0) == 0x80;
+}
+
+void echo(const char* text, size_t count) {
+    write_all(echo_fd(), reinterpret_cast<const uint8_t*>(text), count, true);
+    track_column(reinterpret_cast<const uint8_t*>(text), count);
+}
+
+void echo_byte(uint8_t ch) {
+    echo(reinterpret_cast<const char*>(&ch), 1);
+}
+
+uint16_t echo_column() {
+    return column;
+}
+
+void console_output_closed() {
+    output_missing = true;
+}
+
+uint16_t console_write(const void* buffer, uint16_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (output_held()) {
+        hold(bytes, count);
+        return count;
+    }
+    write_all(STDOUT_FILENO, bytes, count, false);
+    if (echo_fd() == STDOUT_FILENO) track_column(bytes, count);
+    return count;
+}
+
+int32_t console_device_write(const void* buffer, uint16_t count) {
+    // Copied data must reach the output for the copy to count: not held,
+    // and not swallowed by the stand-in for an output that was not there.
+    if (output_missing) return 0;
+    flush_console();
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    const size_t done = write_all(STDOUT_FILENO, bytes, count, false);
+    const int error = errno;
+    if (echo_fd() == STDOUT_FILENO) track_column(bytes, done);
+    if (done == 0 && count > 0 && !is_disk_full(error)) return -dos_error(error);
+    return static_cast<int32_t>(done);
+}
+
+}  // namespace posix
