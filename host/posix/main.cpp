@@ -5,7 +5,7 @@
 
 #include "frame/startup.h"
 #include "loop/copy_main.h"
-#include "posix/files/files.h"
+#include "posix/files/drives.h"
 #include "posix/process.h"
 #include "posix/terminal/screen.h"
 #include "posix/terminal/signals.h"

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "fixture.h"
+#include "posix/files/dos_attributes.h"
 
 namespace {
 

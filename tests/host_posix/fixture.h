@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/files/files.h"
+#include "posix/files/names.h"
 #include "sys/host.h"
 
 namespace fs = std::filesystem;

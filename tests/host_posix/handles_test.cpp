@@ -9,6 +9,8 @@
 #include <ctime>
 
 #include "fixture.h"
+#include "posix/files/errors.h"
+#include "posix/files/verify.h"
 #include "shared/sharing.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // in name order, devices, and the errors that end a search.
 #include "fixture.h"
 #include "posix/files/escapes.h"
+#include "posix/files/name_text.h"
 
 namespace {
 

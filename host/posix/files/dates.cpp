@@ -1,8 +1,10 @@
 // DOS dates and times on Linux: the packed local time of a file's stamp and
 // back, in the zone the process runs in.
+#include "posix/files/dates.h"
+
 #include <ctime>
 
-#include "posix/files/files.h"
+#include "sys/dos.h"
 
 namespace posix {
 namespace {

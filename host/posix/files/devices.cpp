@@ -2,6 +2,8 @@
 // and reads nothing, prn and lpt1 append to the file named by VELTRIX_PRN,
 // aux and com1 read and write the one named by VELTRIX_AUX. A device that
 // is not set up is refused with "Access denied".
+#include "posix/files/devices.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +11,7 @@
 #include <cerrno>
 #include <string>
 
-#include "posix/files/files.h"
+#include "posix/files/errors.h"
 #include "posix/settings.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/console.h"

@@ -1,13 +1,16 @@
 // Drive letters on Linux: C: is '/', VELTRIX_DRIVES maps further letters (or
 // remaps c) to directories, and a drive's current directory is the working
 // directory when that lies inside its root, its root otherwise.
+#include "posix/files/drives.h"
+
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "posix/files/files.h"
+#include "posix/files/name_text.h"
 #include "posix/settings.h"
 #include "sys/host.h"
 
@@ -89,9 +92,7 @@ bool backslash_separates() {
     return table.backslash_separates;
 }
 
-void reload_drives() {
-    walk_moved();
-    forget_typed_line();
+void read_drives() {
     load();
 }
 

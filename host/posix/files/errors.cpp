@@ -1,8 +1,9 @@
 // The one table from Linux errno values to the DOS error codes the program
 // reports.
+#include "posix/files/errors.h"
+
 #include <cerrno>
 
-#include "posix/files/files.h"
 #include "sys/dos.h"
 
 namespace posix {

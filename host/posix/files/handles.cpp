@@ -1,6 +1,8 @@
 // The handle table of the Linux host and the calls on handles: create, open,
 // close, read, write, seek, delete, and the file's date and time.
 // Handles 0 to 2 are the console; files and devices take 5 to 24.
+#include "posix/files/handles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,15 @@
 #include <ctime>
 #include <string>
 
-#include "posix/files/files.h"
+#include "posix/files/dates.h"
+#include "posix/files/devices.h"
+#include "posix/files/dos_attributes.h"
+#include "posix/files/errors.h"
+#include "posix/files/generations.h"
+#include "posix/files/names.h"
 #include "posix/files/no_memory.h"
-#include "posix/process.h"
+#include "posix/files/sharing.h"
+#include "posix/files/verify.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/progress.h"
 #include "posix/terminal/screen.h"

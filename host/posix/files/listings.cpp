@@ -1,6 +1,8 @@
 // The cached listings of directories, by which the Linux host finds a name
 // in any case: each directory's names read once and kept while its stamp
 // shows no change by another process.
+#include "posix/files/listings.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "posix/files/files.h"
+#include "posix/files/name_text.h"
+#include "shared/dos_rules.h"
 
 namespace posix {
 

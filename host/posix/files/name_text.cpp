@@ -1,10 +1,11 @@
 // The text of Linux names: a directory and a leaf joined, letters folded,
-// trailing dots and password parts, and the bytes that travel escaped.
+// trailing dots and password parts.
+#include "posix/files/name_text.h"
+
 #include <string>
 #include <string_view>
 
 #include "posix/files/escapes.h"
-#include "posix/files/files.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
@@ -68,91 +69,6 @@ size_t password_start(const std::string& leaf) {
         if (leaf.find_first_of(".;+, ", at + 1) == std::string::npos) return at;
     }
     return leaf.size();
-}
-
-}  // namespace posix
-
-namespace posix {
-
-void put_name_byte(std::string* out, uint8_t byte, bool escaped) {
-    if (!escaped && byte != NAME_ESCAPE) {
-        *out += static_cast<char>(byte);
-        return;
-    }
-    *out += static_cast<char>(NAME_ESCAPE);
-    *out += static_cast<char>(escape_code(byte));
-}
-
-bool escape_found_name(const char* name, size_t size, char* out, size_t room) {
-    // Trailing dots would be dropped and a ';' read as a password part.
-    size_t dots = size;
-    while (dots > 0 && name[dots - 1] == '.') --dots;
-    size_t length = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = static_cast<uint8_t>(name[i]);
-        const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
-                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots;
-        if (length + (escaped ? 2 : 1) >= room) return false;
-        if (escaped) {
-            out[length++] = static_cast<char>(NAME_ESCAPE);
-            out[length++] = static_cast<char>(escape_code(byte));
-        } else {
-            out[length++] = static_cast<char>(byte);
-        }
-    }
-    out[length] = '\0';
-    return true;
-}
-
-void unescape_name(std::string* name) {
-    // Most names hold no escape, which one quick scan tells.
-    if (name->find(static_cast<char>(NAME_ESCAPE)) == std::string::npos) return;
-    size_t out = 0;
-    for (size_t in = 0; in < name->size(); ++out) {
-        if (is_escaped_byte(name->c_str() + in)) {
-            (*name)[out] = static_cast<char>(unescaped_byte(static_cast<uint8_t>((*name)[in + 1])));
-            in += 2;
-        } else {
-            (*name)[out] = (*name)[in++];
-        }
-    }
-    name->resize(out);
-}
-
-std::string unescaped(std::string name) {
-    unescape_name(&name);
-    return name;
-}
-
-uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit) {
-    for (uint16_t i = 0; i < count && count < limit; ++i) {
-        if (text[i] != NAME_ESCAPE) continue;
-        for (uint16_t j = count; j > i; --j) text[j] = text[j - 1];
-        ++count;
-        ++i;
-    }
-    return count;
-}
-
-size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out) {
-    size_t shown = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t byte = text[i];
-        if (*lead_pending) {
-            *lead_pending = false;
-            if (byte >= ESCAPED_BIT) {
-                out[shown++] = unescaped_byte(byte);
-                continue;
-            }
-            out[shown++] = NAME_ESCAPE;
-        }
-        if (byte == NAME_ESCAPE) {
-            *lead_pending = true;
-            continue;
-        }
-        out[shown++] = byte;
-    }
-    return shown;
 }
 
 }  // namespace posix

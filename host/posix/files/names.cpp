@@ -2,6 +2,8 @@
 // clamped at the drive's root, password parts, a trailing '.', and every
 // component found without regard to case through a cached listing of each
 // directory.
+#include "posix/files/names.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,14 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "posix/files/drives.h"
+#include "posix/files/errors.h"
 #include "posix/files/escapes.h"
-#include "posix/files/files.h"
+#include "posix/files/generations.h"
+#include "posix/files/listings.h"
+#include "posix/files/name_text.h"
+#include "posix/files/searches.h"
 #include "posix/process.h"
 #include "sys/host.h"
 
 namespace posix {
-
-Generations generations{1, 1};
 
 namespace {
 
@@ -629,10 +634,6 @@ void keep_closed(const std::string& path, const struct stat& st) {
     closed.st.st_gid = st.st_gid;
 }
 
-void note_own_change() {
-    ++generations.changes;
-}
-
 void walk_moved() {
     note_own_change();
     // A live search's directory is the one its matches lie in, for as long
@@ -671,6 +672,12 @@ void about_to_change(const Resolved& r) {
     }
 }
 
+void reload_drives() {
+    walk_moved();
+    forget_typed_line();
+    read_drives();
+}
+
 void note_created(const std::string& parent, const std::string& leaf) {
     note_own_change();
     if (list_created(parent, leaf)) restamp(parent);
@@ -682,13 +689,3 @@ void note_removed(const std::string& parent, const std::string& leaf) {
 }
 
 }  // namespace posix
-
-namespace host {
-
-// What held only until the next call lapses.
-void call_begins() {
-    ++posix::generations.calls;
-    deliver_pending_break();
-}
-
-}  // namespace host

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/files/files.h"
+#include "posix/files/errors.h"
+#include "posix/files/handles.h"
+#include "posix/files/verify.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/screen.h"
 #include "sys/dos_text.h"

@@ -16,78 +16,27 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/files/dates.h"
+#include "posix/files/dos_attributes.h"
+#include "posix/files/errors.h"
 #include "posix/files/escapes.h"
-#include "posix/files/files.h"
+#include "posix/files/generations.h"
+#include "posix/files/name_text.h"
+#include "posix/files/names.h"
 #include "posix/files/no_memory.h"
+#include "posix/files/searches.h"
 #include "sys/host.h"
 
 namespace posix {
 namespace {
 
-// A match's name lies in its snapshot's `names`, so that a directory of many
-// files costs little more than their names; the rest is filled in when the
-// search reaches it.
-struct Match {
-    uint32_t name_at = 0;
-    uint8_t name_size = 0;
-    uint8_t attributes = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-    uint32_t size = 0;
-};
-
-struct Snapshot {
-    std::string names;
-    std::vector<Match> matches;
-};
-
-// A match as the search looked at it: its stat, and the bits its record
-// gave. The record stands while the stat's ctime does when that lay before
-// the look: any change of the record moves the ctime, but to a time read
-// from a clock that moves only at each tick.
-struct Look {
-    struct stat st {};
-    uint8_t record = 0;
-    bool record_holds = false;
-    // False for a match offered unseen: its name is there, but Linux cannot
-    // say more of it (its path is longer than Linux takes).
-    bool seen = false;
-};
-
-struct Search {
-    uint32_t generation = 0;      // 0: the slot is free
-    std::string parent;           // the Linux directory searched
-    bool lends_spelling = false;  // a search of files, not of a device
-    uint16_t attributes = 0;      // what it admits
-    Snapshot snapshot;
-    size_t next = 0;
-    // The current match as the search looked at it, valid while the
-    // generation of changes is still the one it was looked at in.
-    uint64_t looked_in = 0;
-    Look current;
-
-    bool looked_at() const { return looked_in == generations.changes && current.seen; }
-};
-
-// A search the program abandons is never closed, so slots are reused, the
-// oldest first; a find-next on a reused slot ends with "no more files".
-constexpr size_t kSearchSlots = 16;
 // The find-data area's reserved bytes name the search: a mark that this host
 // filled them, the slot, and the slot's generation (32-bit) when it was taken.
 constexpr uint8_t kMagic = 0x56;
 constexpr size_t kMarkAt = 0;
 constexpr size_t kSlotAt = 1;
 constexpr size_t kGenerationAt = 2;
-Search searches[kSearchSlots];
 uint32_t last_generation = 0;
-// The slots from here on have never been taken, so are free.
-size_t slots_used = 0;
-
-// The slots a live search may be in.
-std::span<Search> used_slots() {
-    return {searches, slots_used};
-}
-
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -244,55 +193,7 @@ void sort(Snapshot* snapshot) {
               [&](const Match& a, const Match& b) { return before(*snapshot, capitals, a, b); });
 }
 
-size_t take_slot() {
-    size_t chosen = 0;
-    for (size_t i = 0; i < kSearchSlots; ++i) {
-        if (searches[i].generation == 0) {
-            chosen = i;
-            break;
-        }
-        if (searches[i].generation < searches[chosen].generation) chosen = i;
-    }
-    slots_used = std::max(slots_used, chosen + 1);
-    return chosen;
-}
-
 }  // namespace
-
-bool current_match(const std::string& spelled, CurrentMatch* match) {
-    const Search* newest = nullptr;
-    for (const Search& search : used_slots()) {
-        if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
-        if (newest != nullptr && search.generation < newest->generation) continue;
-        const Match& m = search.snapshot.matches[search.next - 1];
-        const std::string_view name(search.snapshot.names.data() + m.name_at, m.name_size);
-        if (alike_but_case(name, spelled)) newest = &search;
-    }
-    if (newest == nullptr) return false;
-    match->dir = &newest->parent;
-    const Match& current = newest->snapshot.matches[newest->next - 1];
-    match->name =
-        std::string_view(newest->snapshot.names.data() + current.name_at, current.name_size);
-    match->st = newest->looked_at() ? &newest->current.st : nullptr;
-    const bool holds = newest->looked_at() && newest->current.record_holds;
-    match->record = holds ? &newest->current.record : nullptr;
-    return true;
-}
-
-bool searches_directory(const std::string& dir) {
-    for (const Search& search : used_slots()) {
-        if (search.generation != 0 && search.lends_spelling && search.parent == dir) return true;
-    }
-    return false;
-}
-
-bool walk_on_a_file() {
-    for (const Search& search : used_slots()) {
-        if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
-    }
-    return false;
-}
-
 }  // namespace posix
 
 namespace host {

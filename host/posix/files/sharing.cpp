@@ -7,14 +7,14 @@
 // hostshared::opens_share, taken between processes: each open of this host
 // is its own user's, so its own opens never share a file in compatibility
 // mode, and a create never truncates a file the program is reading.
-#include "shared/sharing.h"
+#include "posix/files/sharing.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "posix/files/files.h"
+#include "shared/sharing.h"
 
 namespace posix {
 namespace {

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "posix/files/files.h"
+#include "posix/files/name_text.h"
+#include "posix/files/names.h"
 #include "posix/files/no_memory.h"
 #include "sys/host.h"
 

@@ -1,6 +1,8 @@
 // The verify setting and verified writes: what a handle wrote is summed as
 // it goes, then forced to the device and read back from it, not from the
 // page cache, and compared.
+#include "posix/files/verify.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "posix/files/files.h"
+#include "posix/files/errors.h"
 #include "sys/host.h"
 
 #if defined(__x86_64__)

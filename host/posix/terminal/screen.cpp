@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "posix/files/errors.h"
 #include "posix/files/escapes.h"
-#include "posix/files/files.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "sys/name_bytes.h"
