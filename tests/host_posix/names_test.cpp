@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "posix/files/name_text.h"
+#include "posix/files/typed.h"
 #include "sys/sys.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/devices.h"
 #include "posix/files/dos_attributes.h"

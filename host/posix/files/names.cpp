@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/files/closed.h"
 #include "posix/files/drives.h"
 #include "posix/files/errors.h"
 #include "posix/files/escapes.h"
@@ -22,7 +23,7 @@
 #include "posix/files/listings.h"
 #include "posix/files/name_text.h"
 #include "posix/files/searches.h"
-#include "posix/process.h"
+#include "posix/files/typed.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -46,76 +47,6 @@ Reached reached[kReached];
 size_t next_reached = 0;
 // The resolves made, counted so that a parent's stat tells which took it.
 uint32_t resolves = 0;
-
-// The file a writer has just closed, as its handle knew it, in the call
-// that closed it.
-struct Closed {
-    uint64_t call = 0;  // 0: none
-    std::string path;
-    struct stat st {};
-
-    bool holds() const { return call != 0 && call + 1 == generations.calls; }
-};
-Closed closed;
-// While a set of attributes resolves its name, the file just closed is not
-// looked at again.
-bool closed_answers = false;
-
-// The line the user typed last, as typed: the command tail, or the last line
-// read at the prompt. The program lower-cases its own copy of it, so a name
-// it hands over is looked for here to learn how the user spelled it.
-struct Typed {
-    bool prompt = false;  // a line was read at the prompt
-    std::string line;
-};
-Typed typed;
-
-std::string_view typed_text() {
-    if (typed.prompt) return typed.line;
-    // The tail runs to its carriage return, which may lie past the PSP.
-    const char* tail = reinterpret_cast<const char*>(process_psp + PSP_TAIL);
-    const void* end = std::memchr(tail, '\r', PSP_AREA_SIZE - PSP_TAIL);
-    return {tail, end == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(end) - tail)};
-}
-
-// Where a name typed on a line may begin and end.
-bool opens_name(char c) {
-    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\\' || c == ':';
-}
-bool closes_name(char c) {
-    return c == ' ' || c == '\t' || c == '+' || c == ',' || c == '/' || c == '\r';
-}
-
-// `name` as the user typed it, into `out`, when the typed line holds it
-// whole but for case; false, and `out` the name as given, otherwise. Typed
-// twice in two spellings (`copy ReadMe README`), a source is the first, a
-// new file the last, as a line names its destination last.
-bool as_typed(const char* name, Intent intent, std::string* out) {
-    out->assign(name);
-    const std::string_view line = typed_text();
-    const size_t n = out->size();
-    if (n == 0 || n > line.size()) return false;
-    bool found = false;
-    for (size_t at = 0; at + n <= line.size(); ++at) {
-        if (at > 0 && !opens_name(line[at - 1])) continue;
-        if (at + n < line.size() && !closes_name(line[at + n])) continue;
-        const std::string_view candidate = line.substr(at, n);
-        if (!alike_but_case(candidate, name)) continue;
-        out->assign(candidate);
-        found = true;
-        if (intent != Intent::create) break;
-    }
-    return found;
-}
-
-// The stat of the entry at `path`: 0, or -1 with errno set, as ::stat.
-int stat_of(const std::string& path, struct stat* st) {
-    if (closed_answers && path == closed.path) {
-        *st = closed.st;
-        return 0;
-    }
-    return ::stat(path.c_str(), st);
-}
 
 // The path of the entry a lookup looks at, its buffer kept for the next.
 std::string probe;
@@ -563,7 +494,7 @@ const Resolved& resolve(const char* given, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
     // A name the user typed is reached as typed.
-    const bool was_typed = as_typed(given, intent, &scratch.typed);
+    const bool was_typed = as_typed(given, intent == Intent::create, &scratch.typed);
     const char* const name = scratch.typed.c_str();
     if (intent == Intent::search) {
         resolve_afresh(name, given, false, was_typed, nullptr, &answer);
@@ -571,16 +502,16 @@ const Resolved& resolve(const char* given, Intent intent) {
     }
     std::string& create_leaf = scratch.create_leaf;
     create_leaf.clear();
-    if (intent == Intent::set && closed.holds()) {
+    if (intent == Intent::set && closed_holds()) {
         // Not kept: what it says of the file is for this set alone.
-        closed_answers = true;
+        answer_from_closed(true);
         try {
             resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
         } catch (const std::bad_alloc&) {
-            closed_answers = false;
+            answer_from_closed(false);
             throw;
         }
-        closed_answers = false;
+        answer_from_closed(false);
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
@@ -607,31 +538,6 @@ const Resolved& resolve(const char* given, Intent intent) {
     respelled = memo->resolved;
     respell(&respelled, memo->create_leaf);
     return respelled;
-}
-
-void note_typed_line(const char* text, size_t count) {
-    typed.prompt = true;
-    // Emptied first: a line that cannot be kept lends no spelling, where the
-    // line before it would lend its own.
-    typed.line.clear();
-    typed.line.assign(text, count);
-}
-
-void forget_typed_line() {
-    typed = Typed{};
-}
-
-void keep_closed(const std::string& path, const struct stat& st) {
-    // Known only once whole: a path cut short by memory names nothing.
-    closed.call = 0;
-    closed.path = path;
-    closed.call = generations.calls;
-    closed.st = {};
-    closed.st.st_dev = st.st_dev;
-    closed.st.st_ino = st.st_ino;
-    closed.st.st_mode = st.st_mode;
-    closed.st.st_uid = st.st_uid;
-    closed.st.st_gid = st.st_gid;
 }
 
 void walk_moved() {

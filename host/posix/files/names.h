@@ -54,15 +54,6 @@ const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
-// A writer handle has just closed on the file at `path`, which `st`
-// describes as the handle knew it (its kind, mode, owner and identity; not
-// its size or dates). A set of attributes that is the next call needs no
-// stat of it.
-void keep_closed(const std::string& path, const struct stat& st);
-// A line was read at the prompt: its names are spelled as in `text`, which
-// the program lower-cases in its own copy. Until one is, the command tail is.
-void note_typed_line(const char* text, size_t count);
-void forget_typed_line();
 // The walk moved on to another file, or the drives were read again: nothing
 // kept for the file before holds any longer.
 void walk_moved();

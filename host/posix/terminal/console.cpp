@@ -6,7 +6,7 @@
 #include <new>
 
 #include "posix/files/escapes.h"
-#include "posix/files/names.h"
+#include "posix/files/typed.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
