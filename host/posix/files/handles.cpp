@@ -18,6 +18,7 @@
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
 #include "posix/files/generations.h"
+#include "posix/files/making.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
 #include "posix/files/sharing.h"
@@ -41,13 +42,6 @@ constexpr uint32_t kLastPosition = 0xFFFFFFFFu;
 
 // An open mode holds the access in bits 0-2 and the sharing in bits 4-6.
 constexpr uint8_t kModeFieldMask = 0x07;
-
-// What the program said a file it creates is made of.
-struct MadeOf {
-    bool whole = false;  // a whole copy of one source
-    bool known = false;  // the source is a file, whose permissions are `mode`
-    mode_t mode = 0;
-};
 
 struct Handle {
     bool in_use = false;
@@ -81,9 +75,6 @@ struct Handle {
     off_t offset = 0;
 };
 
-// What the file created next is made of, as the program last said.
-MadeOf next_made_of;
-
 // The file closed between two chunks, until it is opened again (or another
 // is created): that open takes it up where its create left it.
 struct Paused {
@@ -93,22 +84,7 @@ struct Paused {
 };
 Paused paused;
 
-// What a new file's permissions keep: read, write and execute, not the
-// set-id and sticky bits, which a copy has no business handing on.
-constexpr mode_t kCopiedBits = 0777;
-constexpr mode_t kNewFileBits = 0666;
-constexpr mode_t kOwnerOnly = 0600;
-
 Handle handles[kMaxHandles];
-
-mode_t process_umask() {
-    static const mode_t mask = [] {
-        const mode_t old = ::umask(0);
-        ::umask(old);
-        return old;
-    }();
-    return mask;
-}
 
 unsigned file_changes = 0;
 
@@ -127,27 +103,6 @@ bool writer_open() {
             return true;
     }
     return false;
-}
-
-// The permissions a whole copy of a source of `mode` ends with.
-mode_t copied_mode(mode_t mode) {
-    return mode & kCopiedBits & ~process_umask();
-}
-
-// Gives the file its permissions, which `mode` follows; false when they
-// could not be given.
-bool settle_permissions(const Handle& entry, mode_t* mode) {
-    const bool carries = entry.made_of.whole && entry.made_of.known;
-    // An existing file joined onto keeps its own.
-    if (!carries && !entry.made_new) return true;
-    const mode_t wanted =
-        carries ? copied_mode(entry.made_of.mode) : kNewFileBits & ~process_umask();
-    // Made with them already (the usual case for a whole copy), or holding
-    // them still: nothing to change.
-    if ((entry.opened.st_mode & ALLPERMS) == wanted) return true;
-    if (::fchmod(entry.fd, wanted) != 0) return false;
-    *mode = (*mode & ~ALLPERMS) | wanted;
-    return true;
 }
 
 Handle* handle_of(uint16_t handle) {
@@ -185,68 +140,6 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
     entry.fd = opened.fd;
     entry.access = access;
     return install(slot, std::move(entry));
-}
-
-// The permissions a new file is made with, the umask taken here so that a
-// directory's default ACL cannot widen them: the read and write bits of the
-// source it is made of, which a whole copy ends with and a joined file's
-// 0666 covers, so that the file is never open to more users while it is
-// written than when it is done, and the last close of a whole copy seldom
-// has anything to change (execute bits wait for it); else the owner's alone.
-mode_t making_mode() {
-    const mode_t bits =
-        next_made_of.known ? (next_made_of.mode & kNewFileBits) | kOwnerOnly : kOwnerOnly;
-    return bits & ~process_umask();
-}
-
-// An existing file that a whole copy replaces admits, while it is written,
-// no one whom the bits it ends with leave out: its group and other bits are
-// narrowed to those, and its set-id bits dropped, before it is cut. Its
-// owner's bits are left for the last close, since the owner may read the
-// copy all the same. `st` follows.
-void narrow_replaced(int fd, struct stat* st) {
-    if (!next_made_of.whole || !next_made_of.known) return;
-    const mode_t ends = copied_mode(next_made_of.mode);
-    constexpr mode_t kOthersAndIds = ALLPERMS & ~S_IRWXU;
-    if ((st->st_mode & kOthersAndIds & ~ends) == 0) return;
-    const mode_t narrowed = (st->st_mode & S_IRWXU) | (st->st_mode & ends & (S_IRWXG | S_IRWXO));
-    if (::fchmod(fd, narrowed) == 0) st->st_mode = (st->st_mode & S_IFMT) | narrowed;
-}
-
-// Opens the file a create names: made anew when it is missing, so that
-// `created` says whether this call made it, even when another instance
-// makes the same name at the same moment; otherwise the existing file, not
-// yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, bool* created, struct stat* st) {
-    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = -1;
-    if (!r.exists) {
-        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
-        if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
-        *created = fd >= 0;
-    }
-    if (fd < 0) fd = ::open(r.path.c_str(), kFlags);
-    // Neither made nor there: a dangling link, which would make a file
-    // somewhere the name does not say.
-    if (fd < 0 && errno == ENOENT && !r.exists) return -kAccessDenied;
-    if (fd < 0) return -posix::dos_error(errno);
-    // O_NONBLOCK only keeps the open from waiting on a FIFO; a regular file,
-    // the only kind kept, reads and writes the same with it.
-    // Made by someone else since the name was looked up, it is judged as
-    // any existing file is.
-    const bool refused =
-        ::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (!*created && is_read_only(*st));
-    if (refused) {
-        ::close(fd);
-        return -kAccessDenied;
-    }
-    // A umask that withholds the owner's write would leave the program
-    // unable to open its own file again between chunks: the owner writes
-    // while the program does, and the last close gives the umask its due.
-    if (*created && (st->st_mode & S_IWUSR) == 0 && ::fchmod(fd, st->st_mode | S_IWUSR) == 0) {
-        st->st_mode |= S_IWUSR;
-    }
-    return fd;
 }
 
 // Writes all of `count` or as much as fits; minus errno when nothing could be.
@@ -444,7 +337,9 @@ Answer close(uint16_t handle) try {
             posix::paused.path.assign(entry->path);
             posix::paused.made_new = entry->made_new;
             posix::paused.made_of = entry->made_of;
-        } else if (entry->created && !posix::settle_permissions(*entry, &known.st_mode)) {
+        } else if (entry->created &&
+                   !posix::settle_permissions(entry->fd, entry->made_of, entry->made_new,
+                                              entry->opened.st_mode, &known.st_mode)) {
             knows = false;
         }
         if (entry->make_read_only) {
