@@ -3,20 +3,7 @@
 
 #include <stdint.h>
 
-// The start-up record at the start of the initialised data.
-struct StartupRecord {
-    uint16_t psp_segment;  // the program's process identifier
-    uint16_t resident_paragraphs;
-    uint16_t grown_paragraphs;
-};
-extern StartupRecord startup_record;
-
-// Layout of the data segment, in bytes from its base.
-constexpr uint16_t STACK_TOP = 5440;
-constexpr uint16_t STACK_TOP_PARAGRAPHS = STACK_TOP / 16;  // 340
-constexpr uint16_t SEGMENT_PARAGRAPHS = 4096;              // 64 KB
-constexpr uint16_t TRANSFER_BUFFER_BYTES = 60096;
-static_assert((SEGMENT_PARAGRAPHS - STACK_TOP_PARAGRAPHS) * 16 == TRANSFER_BUFFER_BYTES);
+#include "frame/startup_record.h"
 
 // The program segment prefix, as far as start-up reads it.
 constexpr uint16_t PSP_SIZE = 256;
@@ -24,9 +11,6 @@ constexpr uint16_t PSP_MEMORY_TOP = 2;
 constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
 constexpr uint16_t TAIL_BUFFER_SIZE = 128;
-
-// Fills startup_record for a program whose PSP and data segment lie there.
-void record_startup(uint16_t psp_segment, uint16_t data_segment);
 
 // The program proper, called with the command tail once the frame is set up;
 // it ends the process itself.
