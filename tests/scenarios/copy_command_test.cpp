@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "copy/walk.h"
+#include "copy/command_storage.h"
 #include "scenarios/scenario.h"
 #include "util/limits.h"
 
