@@ -16,6 +16,7 @@
 // answer is written to standard output in the same manner:
 //     output LEN, exit N, then every directory and file under the root
 //     (dir NAMELEN / file ATTR DATE TIME NAMELEN LEN), then "end".
+// With COPY_SIM_CALLS set, the system calls of each run go to standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -102,6 +103,13 @@ int main() {
                 if (!lines.empty()) sim::script_lines(lines);
                 lines.clear();
                 const sim::Run run = sim::run(bytes);
+                // COPY_SIM_CALLS=1 shows the system calls of each run, to
+                // see why two hosts part.
+                if (std::getenv("COPY_SIM_CALLS") != nullptr) {
+                    for (const sim::CallRecord& call : sim::calls())
+                        std::cerr << sim::call_name(call.call) << " " << call.name << " "
+                                  << call.argument << " -> " << int(call.error) << "\n";
+                }
                 std::printf("output %zu\n", run.output.size());
                 put(run.output);
                 std::printf("exit %d\n", run.exit_code);

@@ -60,7 +60,8 @@ class Machine:
             stamp=(FIXTURE_DATE, FIXTURE_CLOCK)):
         """Runs `tail` (bytes, after one blank) on a fresh machine holding
         `entries` (name, data, directory, read_only, hidden, as the case
-        table has them), all dated `stamp`."""
+        table has them), all dated `stamp`; a tail of None starts the
+        prompt, which reads `lines`."""
         self.request("reset")
         self.request("switch %s" % switch)
         for entry in entries:
@@ -78,7 +79,8 @@ class Machine:
             self.request("keys %d" % len(keys), keys)
         for line in lines:
             self.request("line %d" % len(line), line)
-        self.request("run %d" % (len(tail) + 1), b" " + tail)
+        tail = b"" if tail is None else b" " + tail
+        self.request("run %d" % len(tail), tail)
         self.process.stdin.flush()
         return self.answer()
 
