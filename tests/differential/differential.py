@@ -57,6 +57,7 @@ class Trial:
         self.console = None  # what reading con gives
         self.keys = None     # the answers to /c
         self.con_destination = False
+        self.dash = False
         self.nul_source = False
         self.skip = {}       # host: why it cannot host this command
 
@@ -74,6 +75,8 @@ class Trial:
             extra += " con %r" % self.console
         if self.keys is not None:
             extra += " keys %r" % self.keys
+        if self.dash:
+            extra += " (with '-' and '/' on the simulated machine and Linux)"
         return "%s: %s over [%s]%s" % (self.label, what, files, extra)
 
 
@@ -123,9 +126,9 @@ def switches(rng, most):
     return "".join(" " + switch(rng) for _ in range(rng.randint(0, most)))
 
 
-def glued(rng, word):
+def glued(rng, word, glue=True):
     """A name, with now and then a switch glued to it."""
-    if rng.random() < 0.15:
+    if glue and rng.random() < 0.15:
         word += switch(rng)
     return word
 
@@ -157,7 +160,7 @@ def destination(rng, names):
     return rng.choice(["nodir\\x", "a"])
 
 
-def command(rng, names, allow_console, allow_confirm):
+def command(rng, names, allow_console, allow_confirm, glue=True):
     """One command line; whether con is one of its sources, whether con is
     its destination, and whether nul is one of its sources."""
     devices = ["nul"] + (["con"] if allow_console else [])
@@ -179,13 +182,13 @@ def command(rng, names, allow_console, allow_confirm):
                 devices = ["nul"]
                 con_source = True
             plain.append(name)
-            sources.append(glued(rng, name))
+            sources.append(glued(rng, name, glue))
         plus = [rng.choice(["+", " + ", "+ ", " +"]) for _ in sources[1:]]
         words.append(sources[0] + "".join(p + name for p, name in zip(plus, sources[1:])))
         if rng.random() < 0.8:
             name = destination(rng, names)
             con_destination = name == "con"
-            words.append(rng.choice([" ", " ", ","]) + glued(rng, name))
+            words.append(rng.choice([" ", " ", ","]) + glued(rng, name, glue))
         if con_source and not (plain[0] == "con" and len(words) == 3):
             # Whether a con further on is read or written is the program's
             # own reading of the line: the emulator, whose CON writes to its
@@ -201,11 +204,11 @@ def command(rng, names, allow_console, allow_confirm):
     return line, con_source, con_destination, nul_source
 
 
-def prompt_line(rng, names, allow_console):
+def prompt_line(rng, names, allow_console, glue):
     """A line typed at the prompt; most are short enough for the emulator's
     keyboard buffer."""
     for _ in range(30):
-        made = command(rng, names, allow_console, False)
+        made = command(rng, names, allow_console, False, glue)
         if len(made[0]) < emulator.KEYBOARD_KEYS or rng.random() < 0.02:
             break
     return made
@@ -223,15 +226,19 @@ def generate(seed, number):
     trial = Trial(seed, number)
     trial.entries = fixture(rng)
     names = [e.name.replace("/", "\\") for e in trial.entries if not e.directory]
+    # The simulated machine and Linux run a third of the commands with '-'
+    # as the switch character and '/' as the separator; glued switches
+    # then read otherwise ("a-b" is a name), so these have none.
+    trial.dash = rng.random() < 0.3
     if rng.random() < 0.25:
         # Several lines at the prompt. None reads con: what a line that
         # failed early left unread would be typed at the next prompt on
         # one host and not on another.
         count = rng.randint(2, 3)
-        made = [prompt_line(rng, names, False) for i in range(count)]
+        made = [prompt_line(rng, names, False, not trial.dash) for i in range(count)]
         trial.lines = [m[0].encode("latin-1") for m in made]
     else:
-        made = [command(rng, names, True, True)]
+        made = [command(rng, names, True, True, not trial.dash)]
         trial.tail = made[0][0].encode("latin-1")
     trial.con_destination = any(m[2] for m in made)
     trial.nul_source = any(m[3] for m in made)
@@ -243,6 +250,21 @@ def generate(seed, number):
 
 
 # --- The hosts --------------------------------------------------------------
+
+TO_DASH = bytes.maketrans(b"/\\", b"-/")
+
+
+def to_dash(data):
+    """Text for '-' as the switch character and '/' as the separator."""
+    return data.translate(TO_DASH).replace(b"(Y-N)", b"(Y/N)")
+
+
+def host_tail(trial):
+    return to_dash(trial.tail) if trial.dash and trial.tail is not None else trial.tail
+
+
+def host_lines(trial):
+    return [to_dash(line) for line in trial.lines] if trial.dash else trial.lines
 
 
 class Outcome:
@@ -265,17 +287,19 @@ def words_of(tail):
 
 
 def run_sim(machine, trial):
+    switch = "-" if trial.dash else "/"
     if trial.tail is None:
-        result = machine.run(None, trial.entries, switch="/", console=trial.console,
-                             lines=trial.lines)
+        result = machine.run(None, trial.entries, switch=switch, console=trial.console,
+                             lines=host_lines(trial))
     else:
-        result = machine.run(trial.tail, trial.entries, switch="/", console=trial.console,
-                             keys=trial.keys)
+        result = machine.run(host_tail(trial), trial.entries, switch=switch,
+                             console=trial.console, keys=trial.keys)
     files = {name: (None if f.directory else f.data) for name, f in result.found.items()}
     fresh = {name: ((f.date, f.time) != (FIXTURE_DATE, FIXTURE_CLOCK),
                     bool(f.attributes & READ_ONLY), bool(f.attributes & HIDDEN))
              for name, f in result.found.items() if not f.directory}
-    output = result.output if trial.tail is not None else strip_echo(result.output, trial.lines)
+    output = (result.output if trial.tail is not None
+              else strip_echo(result.output, host_lines(trial)))
     return Outcome(output, result.code, files, fresh)
 
 
@@ -312,13 +336,15 @@ def run_linux(binary, trial):
             if entry.read_only:
                 os.chmod(full, 0o444)
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
-        env.update(VELTRIX_SWITCHAR="/", TZ="UTC", VELTRIX_PROGRESS="0")
+        env.update(TZ="UTC", VELTRIX_PROGRESS="0")
+        if not trial.dash:
+            env["VELTRIX_SWITCHAR"] = "/"
         if trial.tail is None:
             args = []
-            stdin = b"".join(line + b"\r\n" for line in trial.lines)
+            stdin = b"".join(line + b"\r\n" for line in host_lines(trial))
             stdin += (trial.console + b"\r\n" if trial.console is not None else b"") + b"\r\n"
         else:
-            args = words_of(trial.tail)
+            args = words_of(host_tail(trial))
             stdin = trial.console if trial.console is not None else (trial.keys or b"")
         done = subprocess.run([binary] + args, input=stdin, stdout=subprocess.PIPE, cwd=top,
                               env=env, timeout=60)
@@ -359,11 +385,11 @@ EMULATOR_ANSWERS = [
     # there: no directory's "*.*" in its echo, and "File not found" where
     # the search of its directory would find the directory missing.
     ("4300h on a name in a missing directory gives 2, where DOS gives 3",
-     rb"(?m)^[^\r\n]*\\\*\.\*\r\r\nInvalid directory\r\n", b"Invalid directory\r\n"),
+     rb"(?m)^[^\r\n]*[\\/]\*\.\*\r\r\nInvalid directory\r\n", b"Invalid directory\r\n"),
     ("4300h on a name in a missing directory gives 2, where DOS gives 3",
-     rb"\\\*\.\*(\r\r\nInvalid directory\r\n)", rb"\1"),
+     rb"[\\/]\*\.\*(\r\r\nInvalid directory\r\n)", rb"\1"),
     ("4300h on a name in a missing directory gives 2, where DOS gives 3",
-     rb"\\[^\\\r\n]*\r\r\nInvalid directory\r\n", b"\r\r\nFile not found\r\n"),
+     rb"[\\/][^\\/\r\n]*\r\r\nInvalid directory\r\n", b"\r\r\nFile not found\r\n"),
     ("3Ch on a directory's name gives 2, where DOS gives 5",
      rb"Access denied\r\n", b"File not found\r\n"),
     # A declined source is still opened and closed; when it is the open
@@ -425,6 +451,8 @@ def run_dos_batch(trials, tools, program):
                 output = run.output or b""
                 if trial.tail is None:
                     output = strip_echo(output, trial.lines)
+                if trial.dash:
+                    output = to_dash(output)
                 outcomes[trial.label] = Outcome(output, run.code, files, fresh)
             trials = left[1:]
         finally:
@@ -524,7 +552,24 @@ def device_read_for_ever(reference, dos):
     that is a device's on DOS (con. reads the keyboard, whose keys are
     spent)."""
     return dos.code is None and re.search(
-        rb"(?mi)(^|\\)(con|nul|aux|com1)\.[^\\\r\n]*\r\r$", reference.output) is not None
+        rb"(?mi)(^|[\\/])(con|nul|aux|com1)\.[^\\/\r\n]*\r\r$", reference.output) is not None
+
+
+DASH_BEHIND_LONE_NAME = (
+    "with '-' as the switch character a switch behind the only name joins it ('a -a' looks "
+    "for a-a; '/' reads it as a switch); left to the lead")
+
+
+def lone_name_with_switch(trial):
+    """Whether a line of the command has one name alone, with a switch
+    behind it."""
+    for line in [trial.tail] if trial.tail is not None else trial.lines:
+        words = [w for w in line.split(b" ") if w]
+        names = [i for i, w in enumerate(words) if not w.startswith(b"/")]
+        joined = any(ch in line for ch in b"+,")
+        if len(names) == 1 and not joined and names[0] < len(words) - 1:
+            return True
+    return False
 
 
 def compare(trial, outcomes, report):
@@ -547,6 +592,9 @@ def compare(trial, outcomes, report):
                 continue
             if device_files_apart(sim, other) or device_read_for_ever(sim, other):
                 report.known(trial, DEVICE_BEHIND_DIRECTORY)
+                continue
+            if trial.dash and lone_name_with_switch(trial):
+                report.known(trial, DASH_BEHIND_LONE_NAME)
                 continue
         sim_view = sim if dates else Outcome(sim.output, sim.code, sim.files, None)
         report.divergence(trial, "sim/" + host, first_difference(sim_view, other))
