@@ -555,23 +555,6 @@ def device_read_for_ever(reference, dos):
         rb"(?mi)(^|[\\/])(con|nul|aux|com1)\.[^\\/\r\n]*\r\r$", reference.output) is not None
 
 
-DASH_BEHIND_LONE_NAME = (
-    "with '-' as the switch character a switch behind the only name joins it ('a -a' looks "
-    "for a-a; '/' reads it as a switch); left to the lead")
-
-
-def lone_name_with_switch(trial):
-    """Whether a line of the command has one name alone, with a switch
-    behind it."""
-    for line in [trial.tail] if trial.tail is not None else trial.lines:
-        words = [w for w in line.split(b" ") if w]
-        names = [i for i, w in enumerate(words) if not w.startswith(b"/")]
-        joined = any(ch in line for ch in b"+,")
-        if len(names) == 1 and not joined and names[0] < len(words) - 1:
-            return True
-    return False
-
-
 def compare(trial, outcomes, report):
     sim = outcomes.get("sim")
     for host in ("linux", "dos"):
@@ -592,9 +575,6 @@ def compare(trial, outcomes, report):
                 continue
             if device_files_apart(sim, other) or device_read_for_ever(sim, other):
                 report.known(trial, DEVICE_BEHIND_DIRECTORY)
-                continue
-            if trial.dash and lone_name_with_switch(trial):
-                report.known(trial, DASH_BEHIND_LONE_NAME)
                 continue
         sim_view = sim if dates else Outcome(sim.output, sim.code, sim.files, None)
         report.divergence(trial, "sim/" + host, first_difference(sim_view, other))
