@@ -6,6 +6,7 @@
 // gives their length last and the bytes follow its newline:
 //     reset                          a fresh machine
 //     switch C                       the switch character
+//     status                         a failed run ends with its own exit code
 //     dir NAMELEN                    a directory (the name follows)
 //     file ATTR DATE TIME NAMELEN LEN   a file: its name, then its bytes
 //     console LEN                    what reading the device con gives
@@ -78,6 +79,8 @@ int main() {
             char ch = '/';
             words >> ch;
             sim::set_switch_char(ch);
+        } else if (kind == "status") {
+            sim::set_status_setting(true);
         } else if (kind == "dir") {
             size_t length = 0;
             words >> length;

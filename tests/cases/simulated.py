@@ -57,13 +57,16 @@ class Machine:
         self.process.stdin.write(words.encode("latin-1") + b"\n" + b"".join(pieces))
 
     def run(self, tail, entries=(), switch="-", console=None, keys=None, lines=(),
-            stamp=(FIXTURE_DATE, FIXTURE_CLOCK)):
+            stamp=(FIXTURE_DATE, FIXTURE_CLOCK), status=False):
         """Runs `tail` (bytes, after one blank) on a fresh machine holding
         `entries` (name, data, directory, read_only, hidden, as the case
         table has them), all dated `stamp`; a tail of None starts the
-        prompt, which reads `lines`."""
+        prompt, which reads `lines`. With `status` a run that reported a
+        failure ends with the exit code that says so."""
         self.request("reset")
         self.request("switch %s" % switch)
+        if status:
+            self.request("status")
         for entry in entries:
             name = entry.name.encode("latin-1")
             if entry.directory:

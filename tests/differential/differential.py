@@ -58,6 +58,7 @@ class Trial:
         self.keys = None     # the answers to /c
         self.con_destination = False
         self.dash = False
+        self.status = False
         self.nul_source = False
         self.skip = {}       # host: why it cannot host this command
 
@@ -230,6 +231,14 @@ def generate(seed, number):
     # as the switch character and '/' as the separator; glued switches
     # then read otherwise ("a-b" is a name), so these have none.
     trial.dash = rng.random() < 0.3
+    # Half of them end with an exit code that tells a failure, which only
+    # the simulated machine and Linux can be asked for.
+    trial.status = rng.random() < 0.5
+    # Some files of the fixture are spelled in capitals, which the names of
+    # the command reach regardless of case.
+    for entry in trial.entries:
+        if not entry.directory and "/" not in entry.name and rng.random() < 0.15:
+            entry.name = entry.name.upper()
     if rng.random() < 0.25:
         # Several lines at the prompt. None reads con: what a line that
         # failed early left unread would be typed at the next prompt on
@@ -290,10 +299,10 @@ def run_sim(machine, trial):
     switch = "-" if trial.dash else "/"
     if trial.tail is None:
         result = machine.run(None, trial.entries, switch=switch, console=trial.console,
-                             lines=host_lines(trial))
+                             lines=host_lines(trial), status=trial.status)
     else:
         result = machine.run(host_tail(trial), trial.entries, switch=switch,
-                             console=trial.console, keys=trial.keys)
+                             console=trial.console, keys=trial.keys, status=trial.status)
     files = {name: (None if f.directory else f.data) for name, f in result.found.items()}
     fresh = {name: ((f.date, f.time) != (FIXTURE_DATE, FIXTURE_CLOCK),
                     bool(f.attributes & READ_ONLY), bool(f.attributes & HIDDEN))
@@ -339,6 +348,8 @@ def run_linux(binary, trial):
         env.update(TZ="UTC", VELTRIX_PROGRESS="0")
         if not trial.dash:
             env["VELTRIX_SWITCHAR"] = "/"
+        if trial.status:
+            env["VELTRIX_STATUS"] = "1"
         if trial.tail is None:
             args = []
             stdin = b"".join(line + b"\r\n" for line in host_lines(trial))
@@ -562,8 +573,11 @@ def compare(trial, outcomes, report):
         if sim is None or other is None:
             continue
         # The emulator does not keep a date set with 5701h: dates are the
-        # other hosts' to compare.
+        # other hosts' to compare; and it is not asked for a failure's
+        # exit code.
         dates = host != "dos"
+        if host == "dos" and trial.status and sim.code in (0, 2):
+            sim = Outcome(sim.output, 0, sim.files, sim.fresh)
         if sim.key(dates) == other.key(dates):
             continue
         if host == "dos":
@@ -588,6 +602,7 @@ class Report:
         self.skipped = collections.Counter()
         self.deviations = collections.Counter()
         self.knowns = collections.Counter()
+        self.codes = collections.Counter()
         self.divergences = []
 
     def skip(self, host, why):
@@ -607,6 +622,8 @@ class Report:
     def summary(self):
         lines = ["%d commands tried; runs: %s" % (
             self.tried, ", ".join("%s %d" % item for item in sorted(self.ran.items())))]
+        lines.append("  exit codes on the simulated machine: %s" % ", ".join(
+            "%s: %d" % item for item in sorted(self.codes.items())))
         for why, count in sorted(self.skipped.items()):
             lines.append("  left out %d: %s" % (count, why))
         for why, count in sorted(self.deviations.items()):
@@ -634,6 +651,7 @@ def run(seed, numbers, report, batch=100, made=None):
                 report.tried += 1
                 outcomes[trial.label]["sim"] = run_sim(machine, trial)
                 report.ran["sim"] += 1
+                report.codes[outcomes[trial.label]["sim"].code] += 1
                 if binary:
                     outcomes[trial.label]["linux"] = run_linux(binary, trial)
                     report.ran["linux"] += 1
