@@ -6,10 +6,12 @@ that can host the command.
     python3 differential.py --seed 7 --count 2000     # by hand, longer
     python3 differential.py --replay 7:133            # one command again
 
-Every host runs with '/' as the switch character and '\\' as the path
-separator, as DOS has them, so the bytes are compared as they are. What a
-host cannot host is left out for it, with the reason; what the emulator
-answers otherwise than DOS is recognised and told apart (EMULATOR_ANSWERS).
+The commands are written with '/' as the switch character and '\\' as the
+path separator, as DOS has them; the simulated machine and Linux run a
+third of them with '-' and '/' instead, and the emulator's output is read
+back in that form to be compared. What a host cannot host is left out for
+it, with the reason; what the emulator answers otherwise than DOS is
+recognised and told apart (EMULATOR_ANSWERS).
 The environment names the hosts: COPY_SIM_RUNNER, COPY_BINARY, and COPY_EXE
 with COPY_DOS_TOOLS (the emulator's host is left out without them or without
 dosbox). The exit status is 1 when any host differs from another.
@@ -60,7 +62,6 @@ class Trial:
         self.dash = False
         self.status = False
         self.nul_source = False
-        self.skip = {}       # host: why it cannot host this command
 
     @property
     def label(self):
