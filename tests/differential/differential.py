@@ -8,13 +8,14 @@ that can host the command.
 
 The commands are written with '/' as the switch character and '\\' as the
 path separator, as DOS has them; the simulated machine and Linux run a
-third of them with '-' and '/' instead, and the emulator's output is read
-back in that form to be compared. What a host cannot host is left out for
-it, with the reason; what the emulator answers otherwise than DOS is
+third of them with '-' and '/' instead. Linux is compared with the simulated
+machine in the Linux configuration, the emulator with it in the DOS one, and
+the two configurations with each other. What a host cannot host is left out
+for it, with the reason; what the emulator answers otherwise than DOS is
 recognised and told apart (EMULATOR_ANSWERS).
-The environment names the hosts: COPY_SIM_RUNNER, COPY_BINARY, and COPY_EXE
-with COPY_DOS_TOOLS (the emulator's host is left out without them or without
-dosbox). The exit status is 1 when any host differs from another.
+The environment names the hosts: COPY_SIM_RUNNER and COPY_SIM_RUNNER_DOS
+(the runner in each configuration), COPY_BINARY, and COPY_EXE with
+COPY_DOS_TOOLS (the emulator is left out without them or without dosbox). The exit status is 1 when any host differs from another.
 """
 
 import argparse
@@ -296,20 +297,24 @@ def words_of(tail):
     return [word for word in tail.split(b" ") if word]
 
 
-def run_sim(machine, trial):
-    switch = "-" if trial.dash else "/"
+def run_sim(machine, trial, as_written=False):
+    """The command on the simulated machine: in the form the Linux binary
+    is given, or `as_written` for DOS."""
+    dash = trial.dash and not as_written
+    switch = "-" if dash else "/"
+    tail = trial.tail if as_written else host_tail(trial)
+    lines = trial.lines if as_written else host_lines(trial)
     if trial.tail is None:
         result = machine.run(None, trial.entries, switch=switch, console=trial.console,
-                             lines=host_lines(trial), status=trial.status)
+                             lines=lines, status=trial.status)
     else:
-        result = machine.run(host_tail(trial), trial.entries, switch=switch,
-                             console=trial.console, keys=trial.keys, status=trial.status)
+        result = machine.run(tail, trial.entries, switch=switch, console=trial.console,
+                             keys=trial.keys, status=trial.status)
     files = {name: (None if f.directory else f.data) for name, f in result.found.items()}
     fresh = {name: ((f.date, f.time) != (FIXTURE_DATE, FIXTURE_CLOCK),
                     bool(f.attributes & READ_ONLY), bool(f.attributes & HIDDEN))
              for name, f in result.found.items() if not f.directory}
-    output = (result.output if trial.tail is not None
-              else strip_echo(result.output, host_lines(trial)))
+    output = result.output if trial.tail is not None else strip_echo(result.output, lines)
     return Outcome(output, result.code, files, fresh)
 
 
@@ -463,8 +468,6 @@ def run_dos_batch(trials, tools, program):
                 output = run.output or b""
                 if trial.tail is None:
                     output = strip_echo(output, trial.lines)
-                if trial.dash:
-                    output = to_dash(output)
                 outcomes[trial.label] = Outcome(output, run.code, files, fresh)
             trials = left[1:]
         finally:
@@ -568,31 +571,39 @@ def device_read_for_ever(reference, dos):
 
 
 def compare(trial, outcomes, report):
-    sim = outcomes.get("sim")
-    for host in ("linux", "dos"):
+    """Linux against the simulated machine in the Linux configuration, the
+    emulator against it in the DOS configuration, and the two
+    configurations against each other where they are given the same
+    command."""
+    pairs = [("sim", "linux"), ("sim-dos", "dos")]
+    if not trial.dash:
+        pairs.append(("sim", "sim-dos"))
+    for reference_name, host in pairs:
+        reference = outcomes.get(reference_name)
         other = outcomes.get(host)
-        if sim is None or other is None:
+        if reference is None or other is None:
             continue
         # The emulator does not keep a date set with 5701h: dates are the
         # other hosts' to compare; and it is not asked for a failure's
         # exit code.
         dates = host != "dos"
-        if host == "dos" and trial.status and sim.code in (0, 2):
-            sim = Outcome(sim.output, 0, sim.files, sim.fresh)
-        if sim.key(dates) == other.key(dates):
+        if host == "dos" and trial.status and reference.code in (0, 2):
+            reference = Outcome(reference.output, 0, reference.files, reference.fresh)
+        if reference.key(dates) == other.key(dates):
             continue
         if host == "dos":
-            why = emulator_answer(sim, other)
+            why = emulator_answer(reference, other)
             if not why and names_missing_directory(trial):
                 why = EMULATOR_ANSWERS[0][0] + " (a name in a missing directory)"
             if why:
                 report.deviation(trial, why)
                 continue
-            if device_files_apart(sim, other) or device_read_for_ever(sim, other):
+            if device_files_apart(reference, other) or device_read_for_ever(reference, other):
                 report.known(trial, DEVICE_BEHIND_DIRECTORY)
                 continue
-        sim_view = sim if dates else Outcome(sim.output, sim.code, sim.files, None)
-        report.divergence(trial, "sim/" + host, first_difference(sim_view, other))
+        view = reference if dates else Outcome(reference.output, reference.code,
+                                               reference.files, None)
+        report.divergence(trial, "%s/%s" % (reference_name, host), first_difference(view, other))
 
 
 class Report:
@@ -637,24 +648,33 @@ class Report:
 
 def run(seed, numbers, report, batch=100, made=None):
     runner = os.environ.get("COPY_SIM_RUNNER", "")
+    runner_dos = os.environ.get("COPY_SIM_RUNNER_DOS", "")
     binary = os.environ.get("COPY_BINARY", "")
     program = os.environ.get("COPY_EXE", "")
     tools = os.environ.get("COPY_DOS_TOOLS", "")
-    with_dos = bool(program and tools and os.path.isfile(program) and emulator.dosbox())
+    with_dos = bool(runner_dos and program and tools and os.path.isfile(program)
+                    and emulator.dosbox())
     if not with_dos:
-        report.skip("dos", "COPY.EXE, its helpers or the emulator missing")
+        report.skip("dos", "COPY.EXE, its helpers, the emulator or the DOS configuration's "
+                    "runner missing")
     numbers = list(numbers)
-    with Machine(runner) as machine:
+    machine = Machine(runner)
+    machine_dos = Machine(runner_dos) if runner_dos else None
+    try:
         for start in range(0, len(numbers), batch):
             trials = [made or generate(seed, n) for n in numbers[start:start + batch]]
             outcomes = {t.label: {} for t in trials}
             for trial in trials:
                 report.tried += 1
-                outcomes[trial.label]["sim"] = run_sim(machine, trial)
+                here = outcomes[trial.label]
+                here["sim"] = run_sim(machine, trial)
                 report.ran["sim"] += 1
-                report.codes[outcomes[trial.label]["sim"].code] += 1
+                report.codes[here["sim"].code] += 1
+                if machine_dos is not None:
+                    here["sim-dos"] = run_sim(machine_dos, trial, as_written=True)
+                    report.ran["sim-dos"] += 1
                 if binary:
-                    outcomes[trial.label]["linux"] = run_linux(binary, trial)
+                    here["linux"] = run_linux(binary, trial)
                     report.ran["linux"] += 1
             if with_dos:
                 hosted = []
@@ -670,6 +690,10 @@ def run(seed, numbers, report, batch=100, made=None):
             for trial in trials:
                 compare(trial, outcomes[trial.label], report)
             report.out.flush()
+    finally:
+        machine.close()
+        if machine_dos is not None:
+            machine_dos.close()
 
 
 def main():
