@@ -554,16 +554,15 @@ DEVICE_BEHIND_DIRECTORY = (
 DEVICES = {"con", "nul", "prn", "aux", "lpt1", "com1"}
 
 
-def device_files_apart(reference, dos):
-    """Whether the outcomes differ only in files whose last name is a device's,
-    which the reference made and DOS did not."""
-    def apart(files):
-        return {name: data for name, data in files.items()
-                if name.rsplit("/", 1)[-1].split(".")[0] not in DEVICES}
-    extra = set(reference.files) - set(dos.files)
-    return (extra and len(extra) == len(set(reference.files)) - len(set(apart(reference.files)))
-            and (reference.output, reference.code, apart(reference.files))
-            == (dos.output, dos.code, dos.files))
+def without_device_files(reference, dos):
+    """The reference without the files named as a device that it made and
+    DOS did not; the reference itself when there are none."""
+    extra = [name for name in set(reference.files) - set(dos.files)
+             if name.rsplit("/", 1)[-1].split(".")[0] in DEVICES]
+    if not extra:
+        return reference
+    files = {k: v for k, v in reference.files.items() if k not in extra}
+    return Outcome(reference.output, reference.code, files, reference.fresh)
 
 
 def device_read_for_ever(reference, dos):
@@ -621,14 +620,19 @@ def compare(trial, outcomes, report):
             report.known(trial, HIDDEN_DESTINATION_SEEN)
             continue
         if host == "dos":
-            why = emulator_answer(reference, other)
+            if device_read_for_ever(reference, other):
+                report.known(trial, DEVICE_BEHIND_DIRECTORY)
+                continue
+            trimmed = without_device_files(reference, other)
+            if trimmed is not reference:
+                report.known(trial, DEVICE_BEHIND_DIRECTORY)
+                if trimmed.key(False) == other.key(False):
+                    continue
+            why = emulator_answer(trimmed, other)
             if not why and names_missing_directory(trial):
                 why = EMULATOR_ANSWERS[0][0] + " (a name in a missing directory)"
             if why:
                 report.deviation(trial, why)
-                continue
-            if device_files_apart(reference, other) or device_read_for_ever(reference, other):
-                report.known(trial, DEVICE_BEHIND_DIRECTORY)
                 continue
         view = reference if dates else Outcome(reference.output, reference.code,
                                                reference.files, None)
