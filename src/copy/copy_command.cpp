@@ -122,8 +122,10 @@ int16_t split_names(char* at, const char* start) {
     if (command.name_count >= 2) {
         parse_options(OPTIONS_LENIENT, &state.dest_options, "ab", state.dest_name,
                       state.dest_name[-1]);
+        // Only a destination of its own: a lone name is the source too, and
+        // its blanks still tell its switches apart ('a -a').
+        remove_blanks(state.dest_name);
     }
-    remove_blanks(state.dest_name);
 
     state.source_name = skip_blanks(at);
     command.scan = next_name(state.source_name, &command.first_separator);
