@@ -112,8 +112,8 @@ def fresh_dir(path):
     os.makedirs(path)
 
 
-def small_files(binary, work, count, rounds):
-    """N files of 4 KiB, mixed-case names, by wildcard against cp -p."""
+def make_small_dir(work, count):
+    """N files of 4 KiB with mixed-case names; their names as cp -p takes them."""
     src = os.path.join(work, "small%d" % count)
     os.makedirs(src)
     body = b"x" * 4096
@@ -121,17 +121,28 @@ def small_files(binary, work, count, rounds):
         name = ("File%05d.Txt" if i % 2 else "file%05d.txt") % i
         with open(os.path.join(src, name), "wb") as f:
             f.write(body)
+    return src, relative_names(src, work)
+
+
+def small_files(binary, work, counts, rounds):
+    """Each count's files by wildcard against cp -p, all sizes measured in
+    one interleaved run so that the machine's drift between them does not
+    pass for growth: {count: (copy's median, cp's median)}."""
+    sets = {count: make_small_dir(work, count) for count in counts}
     dst = os.path.join(work, "out")
-    names = relative_names(src, work)
-    mine, peer = interleaved(
-        rounds,
-        lambda: spawn([binary, rel(src) + "/*.*", rel(dst)], work),
-        lambda: spawn(["cp", "-p", *names, rel(dst)], work),
-        reset=lambda: fresh_dir(dst),
-    )
-    expect_files(dst, count)
-    shutil.rmtree(src, True)
-    return mine, peer
+    times = {count: ([], []) for count in counts}
+    for _ in range(rounds):
+        for count in counts:
+            src, names = sets[count]
+            fresh_dir(dst)
+            times[count][0].append(spawn([binary, rel(src) + "/*.*", rel(dst)], work))
+            expect_files(dst, count)
+            fresh_dir(dst)
+            times[count][1].append(spawn(["cp", "-p", *names, rel(dst)], work))
+    for src, _ in sets.values():
+        shutil.rmtree(src, True)
+    shutil.rmtree(dst, True)
+    return {count: (statistics.median(a), statistics.median(b)) for count, (a, b) in times.items()}
 
 
 def small_dirs(binary, work, dirs, each, rounds):
@@ -170,11 +181,18 @@ def small_dirs(binary, work, dirs, each, rounds):
 
 def bench_small(binary, work, args):
     n = args.files
-    mine, peer = small_files(binary, work, n, args.rounds)
+    # Each doubling of the directory may cost copy no more than it costs
+    # cp -p, and a tenth of the time once over: a part that grows faster than
+    # the files shows here long before it shows in the ratio.
+    timed = small_files(binary, work, (n // 2, n, 2 * n), args.rounds)
+    mine, peer = timed[n]
     report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.0,
            "(%.0f us/file vs %.0f)" % (mine / n * 1e6, peer / n * 1e6))
-    half, _ = small_files(binary, work, n // 2, args.rounds)
-    report("small: %d files over %d (linear)" % (n, n // 2), mine / half, 2.1)
+    for smaller, larger in ((n // 2, n), (n, 2 * n)):
+        growth = timed[larger][0] / timed[smaller][0]
+        peer_growth = timed[larger][1] / timed[smaller][1]
+        report("small: growth %d -> %d files" % (smaller, larger), growth, peer_growth + 0.1,
+               "(cp -p %.2f)" % peer_growth)
     d_mine, d_peer = small_dirs(binary, work, 10, n // 10, args.rounds)
     report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.0)
 

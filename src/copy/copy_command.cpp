@@ -6,12 +6,12 @@
 #include "cmdline/tokens.h"
 #include "console/console.h"
 #include "console/errors.h"
+#include "copy/command_storage.h"
 #include "copy/copy_state.h"
+#include "copy/source_names.h"
 #include "copy/walk.h"
 #include "sys/settings.h"
 #include "util/strings.h"
-
-CommandStorage command_storage;
 
 namespace {
 
@@ -71,7 +71,7 @@ bool names_fit() {
     // how a dash at their start reads.
     char copy[1 + COMMAND_LINE_SIZE];
     copy[0] = command.scan[-1];
-    if (!string_copy_within(copy + 1, COMMAND_LINE_SIZE, command.scan)) return false;
+    if (string_copy_within(copy + 1, COMMAND_LINE_SIZE, command.scan) != 0) return false;
     const char* end = copy + 1 + (command.sources_end - command.scan);
     char* scan = copy + 1;
     int16_t per_file = -1;  // asked of the system only when it matters
@@ -86,42 +86,12 @@ bool names_fit() {
     return true;
 }
 
-}  // namespace
-
-void report_name_too_long() {
-    note_failure();
-    console_printf("Name too long\r\n");
-}
-
-void apply_source_modes(OptionMask mask) {
-    if ((mask & kOptAscii) != 0) state.ascii_mode = 1;
-    if ((mask & kOptBinary) != 0) {
-        state.ascii_mode = 0;
-        state.binary_mode = 1;
-    }
-}
-
-char* cut_source_name(char** scan, const char* end, OptionMask* mask) {
-    while (**scan == ',') ++*scan;
-    if (*scan >= end || **scan == '\0') return nullptr;
-    char* name = skip_blanks(*scan);
-    // The name's first character is read as it stands behind the one before.
-    const char before = name[-1];
-    char separator = '\0';
-    *scan = next_name(name, &separator);
-    parse_options(OPTIONS_LENIENT, mask, "ab", name, before);
-    remove_blanks(name);
-    return name;
-}
-
-namespace {
-
 // The command-wide switches: every letter checked on a copy first, so that a
 // bad one stops the command before the line is changed; v, s, z and c then
 // erased, and /a and /b before the first name applied to all sources.
 // Returns the first name, or null after a refusal.
 char* read_switches(char* at, const char* start) {
-    if (!string_copy_within(scratch_area(), SCRATCH_SIZE, at)) {
+    if (string_copy_within(scratch_area(), SCRATCH_SIZE, at) != 0) {
         report_name_too_long();
         return nullptr;
     }
@@ -144,34 +114,36 @@ char* read_switches(char* at, const char* start) {
 }
 
 // The destination (the last name) and the first source, each with its own
-// switches; false after a refusal of the line's form.
-bool split_names(char* at, const char* start) {
+// switches; 0, or -1 after a refusal of the line's form.
+int16_t split_names(char* at, const char* start) {
     state.dest_name = count_names(at, &command.name_count);
     command.sources_end = state.dest_name;
     state.dest_options = 0;
     if (command.name_count >= 2) {
         parse_options(OPTIONS_LENIENT, &state.dest_options, "ab", state.dest_name,
                       state.dest_name[-1]);
+        // Only a destination of its own: a lone name is the source too, and
+        // its blanks still tell its switches apart ('a -a').
+        remove_blanks(state.dest_name);
     }
-    remove_blanks(state.dest_name);
 
     state.source_name = skip_blanks(at);
     command.scan = next_name(state.source_name, &command.first_separator);
     if (command.first_separator == '=') {
         report_syntax_error();
-        return false;
+        return -1;
     }
     if (command.name_count > 2 && command.first_separator != '+') {
         note_failure();
         console_printf("Invalid number of parameters\r\n");
-        return false;
+        return -1;
     }
     parse_options(OPTIONS_LENIENT, &command.source_options, "ab", state.source_name,
                   state.source_name == start ? ' ' : state.source_name[-1]);
     apply_source_modes(command.source_options);
     remove_blanks(state.source_name);
     if (is_device_name(state.source_name) && state.binary_mode == 0) state.ascii_mode = 1;
-    return true;
+    return 0;
 }
 
 // What the form of the line makes of the names: the destination, whether the
@@ -227,7 +199,7 @@ void copy_command(char* line) {
     const char* const start = at;
 
     at = read_switches(at, start);
-    if (at == nullptr || !split_names(at, start)) return;
+    if (at == nullptr || split_names(at, start) != 0) return;
     choose_destination_and_mode();
     if (!names_fit()) {
         report_name_too_long();

@@ -2,7 +2,7 @@
 #include "copy/dest_name.h"
 
 #include "cmdline/paths.h"
-#include "copy/copy_command.h"
+#include "copy/command_storage.h"
 #include "sys/name_bytes.h"
 #include "sys/settings.h"
 #include "util/strings.h"
@@ -67,18 +67,18 @@ uint16_t fill_pattern(const char* pattern, const char* source, char* out) {
 
 }  // namespace
 
-bool make_dest_name(char* target, const char* source) {
-    if (!has_wildcard(target)) return true;
+int16_t make_dest_name(char* target, const char* source) {
+    if (!has_wildcard(target)) return 0;
     const uint16_t source_length = string_length(source);
-    if (source_length > 0 && source[source_length - 1] == path_separator[0]) return true;
+    if (source_length > 0 && source[source_length - 1] == path_separator[0]) return 0;
 
     const char* source_last = final_component(source);
     char* out = final_component(target);
-    if (!string_copy_within(pattern_work, PATTERN_SIZE, out)) return false;
+    if (string_copy_within(pattern_work, PATTERN_SIZE, out) != 0) return -1;
 
     const uint16_t kept = static_cast<uint16_t>(out - target);
     const uint16_t filled = fill_pattern(pattern_work, source_last, nullptr);
-    if (static_cast<uint32_t>(kept) + filled + 1 > PATH_SIZE) return false;
+    if (static_cast<uint32_t>(kept) + filled + 1 > PATH_SIZE) return -1;
     fill_pattern(pattern_work, source_last, out);
-    return true;
+    return 0;
 }

@@ -1,4 +1,4 @@
-// The same-file check and the renewal of a file's date and time.
+// The same-file check.
 #pragma once
 
 #include <stdint.h>
@@ -7,5 +7,3 @@
 // closed); with `report` set the message is printed. A trailing '.' is
 // removed from both names in place.
 int16_t check_same_file(char* source, char* dest, int16_t report);
-// Sets the file's date and time to now; 0, or -1 after the report.
-int16_t stamp_file_now(char* name);

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "copy/copy_state.h"
-#include "copy/safety.h"
+#include "copy/stamp.h"
 #include "frame/startup.h"
 #include "sys/dos_text.h"
 #include "sys/sys.h"
@@ -81,24 +81,24 @@ int16_t reopen_dest(char* name) {
 }
 
 // Where appending starts in ASCII mode: the existing file's first 0x1A, or
-// its end. False after a reported read failure.
-bool find_append_position(uint32_t* position) {
+// its end. 0, or -1 after a reported read failure.
+int16_t find_append_position(uint32_t* position) {
     uint8_t* buffer = transfer_buffer();
     *position = 0;
     for (;;) {
         const SysResult result = sys_read(state.dest_handle, buffer, state.buffer_size);
         if (sys_failed(result)) {
             report_error_line(result);
-            return false;
+            return -1;
         }
         const uint16_t count = sys_count(result);
         const uint8_t* eof = find_eof_char(buffer, count);
         if (eof != nullptr) {
             *position += static_cast<uint32_t>(eof - buffer);
-            return true;
+            return 0;
         }
         *position += count;
-        if (count < state.buffer_size) return true;
+        if (count < state.buffer_size) return 0;
     }
 }
 
@@ -187,15 +187,15 @@ bool chunks_pass_by() {
 }
 
 // A verified destination is forced to the disk and read back once all of it
-// is written (or before it is closed between chunks); true after a reported
-// failure, which fails the copy.
-bool commit_failed(uint16_t handle) {
-    if (state.verifying == 0) return false;
+// is written (or before it is closed between chunks): 0, or -1 after a
+// reported failure, which fails the copy.
+int16_t commit_written(uint16_t handle) {
+    if (state.verifying == 0) return 0;
     const SysResult committed = sys_commit(handle);
-    if (committed >= 0) return false;
+    if (committed >= 0) return 0;
     report_error_line(committed);
     state.copy_failed = 1;
-    return true;
+    return -1;
 }
 
 // Creates the destination, or opens it again between chunks: 0, or what
@@ -261,7 +261,7 @@ int16_t transfer_file(char* source, char* dest) {
 
         if (state.src_open == 0) break;
         if (state.close_between_chunks != 0) {
-            if (commit_failed(state.dest_handle)) return transfer_failed();
+            if (commit_written(state.dest_handle) != 0) return transfer_failed();
             sys_closes_between_chunks(state.dest_handle);
             sys_close(state.dest_handle);
             state.dest_open = 0;
@@ -307,7 +307,7 @@ void close_dest(char* name, int16_t failed) {
         if (closing_byte) sys_write(handle, &eof_byte, 1);
         if (state.keep_stamp != 0)
             sys_file_time(SYS_SET_STAMP, handle, &state.file_time, &state.file_date);
-        if (commit_failed(handle)) failed = 1;
+        if (commit_written(handle) != 0) failed = 1;
     }
     // A failed file about to be deleted is cut first, so that it holds
     // nothing whatever its close or its delete do.
@@ -345,7 +345,7 @@ int16_t open_dest_for_append(char* name) {
     SysResult moved;
     uint32_t position = 0;
     if (state.ascii_mode != 0) {
-        if (!find_append_position(&position)) return position_failed();
+        if (find_append_position(&position) != 0) return position_failed();
         moved = sys_seek(state.dest_handle, static_cast<uint16_t>(position & 0xFFFFu),
                          static_cast<uint16_t>(position >> 16), SYS_SEEK_FROM_START, &position);
     } else {

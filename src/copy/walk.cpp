@@ -4,9 +4,12 @@
 #include "cmdline/paths.h"
 #include "console/console.h"
 #include "console/errors.h"
+#include "copy/command_storage.h"
 #include "copy/copy_state.h"
 #include "copy/dest_name.h"
 #include "copy/safety.h"
+#include "copy/source_names.h"
+#include "copy/stamp.h"
 #include "copy/transfer.h"
 #include "frame/startup.h"
 #include "sys/sys.h"
@@ -24,11 +27,12 @@ constexpr SysResult NO_MEMORY = -static_cast<SysResult>(kInsufficientMemory);
 
 enum class Next : uint8_t { match, end_command };
 
-// A name from the line into a path buffer, with room for expand_directory.
-bool load_path(char* path, const char* name) {
-    if (string_copy_within(path, PATH_SIZE - EXPANSION_ROOM, name)) return true;
+// A name from the line into a path buffer, with room for expand_directory;
+// 0, or -1 after the report.
+int16_t load_path(char* path, const char* name) {
+    if (string_copy_within(path, PATH_SIZE - EXPANSION_ROOM, name) == 0) return 0;
     report_name_too_long();
-    return false;
+    return -1;
 }
 
 // The source is the destination; check_same_file has dropped its chunk.
@@ -36,11 +40,11 @@ bool same_file(char* source, int16_t report) {
     return check_same_file(source, command.dest_path, report) != 0;
 }
 
-// Copies a source into the current destination; true when the destination
-// failed, which ends what writes to it. A source that failed alone has been
-// reported and is passed over.
-bool destination_fails(char* source) {
-    return transfer_file(source, command.dest_path) != 0 && state.copy_failed != 0;
+// Copies a source into the current destination: 0, or -1 when the
+// destination failed, which ends what writes to it. A source that failed
+// alone has been reported and is passed over.
+int16_t copy_into_dest(char* source) {
+    return transfer_file(source, command.dest_path) != 0 && state.copy_failed != 0 ? -1 : 0;
 }
 
 enum class Taken : uint8_t { none, refused, loaded };
@@ -52,17 +56,17 @@ Taken take_source(char* path) {
     if (name == nullptr) return Taken::none;
     state.source_name = name;
     apply_source_modes(command.source_options);
-    if (!load_path(path, name)) return Taken::refused;
+    if (load_path(path, name) != 0) return Taken::refused;
     expand_directory(path);
     return Taken::loaded;
 }
 
-// Starts the search of the current source.
-bool start_search() {
+// Starts the search of the current source: 0, or -1 after the report.
+int16_t start_search() {
     const char* password = password_suffix(command.source_path);
-    if (!string_copy_within(command.saved_password, PASSWORD_SIZE, password)) {
+    if (string_copy_within(command.saved_password, PASSWORD_SIZE, password) != 0) {
         report_name_too_long();
-        return false;
+        return -1;
     }
     command.source_last = final_component(command.source_path);
     command.search_result =
@@ -71,20 +75,20 @@ bool start_search() {
     // reports one.
     command.device_match = command.search_result < 0 && is_device_name(command.source_path);
     if (command.device_match != 0) command.search_result = 0;
-    return true;
+    return 0;
 }
 
 // The found name in place of the pattern's last component, the password
-// behind it.
-bool take_found_name() {
-    if (command.search_result < 0 || command.device_match != 0) return true;
+// behind it: 0, or -1 when they do not fit.
+int16_t take_found_name() {
+    if (command.search_result < 0 || command.device_match != 0) return 0;
     const uint16_t room =
         static_cast<uint16_t>(PATH_SIZE - (command.source_last - command.source_path));
     const uint16_t found = string_length(command.find_data.name);
-    if (found + string_length(command.saved_password) + 1u > room) return false;
+    if (found + string_length(command.saved_password) + 1u > room) return -1;
     string_copy(command.source_last, command.find_data.name);
     string_append(command.source_last, command.saved_password);
-    return true;
+    return 0;
 }
 
 // The destination is expanded and tested once, at the command's first match.
@@ -97,7 +101,7 @@ void note_first_match() {
     // Only a pattern is put back before each file; an ordinary name that does
     // not fit the pattern buffer is never changed by the naming.
     command.pattern_saved =
-        string_copy_within(command.dest_pattern, PATTERN_SIZE, command.dest_last);
+        string_copy_within(command.dest_pattern, PATTERN_SIZE, command.dest_last) == 0;
     state.close_between_chunks = is_drive_pair(command.source_path, command.dest_path);
 }
 
@@ -116,7 +120,7 @@ Next copy_to_single_dest() {
     }
     if (command.go_ahead == 0) return Next::match;
     if (same_file(command.source_path, 1)) return Next::match;
-    if (destination_fails(command.source_path)) return Next::end_command;
+    if (copy_into_dest(command.source_path) != 0) return Next::end_command;
     return Next::match;
 }
 
@@ -144,13 +148,13 @@ void append_further_sources() {
         const Taken taken = take_source(command.extra_path);
         if (taken == Taken::none) break;
         if (taken == Taken::refused) continue;
-        if (!make_dest_name(command.extra_path, command.dest_path)) {
+        if (make_dest_name(command.extra_path, command.dest_path) != 0) {
             report_name_too_long();
             continue;
         }
         if (command.echo_names != 0) echo_file_name(command.extra_path);
         if (same_file(command.extra_path, 1)) continue;
-        if (destination_fails(command.extra_path)) break;
+        if (copy_into_dest(command.extra_path) != 0) break;
     }
     command.scan = further_start;
 }
@@ -158,7 +162,7 @@ void append_further_sources() {
 Next copy_to_own_dest() {
     if (command.go_ahead == 0) return Next::match;
     if (command.pattern_saved != 0) string_copy(command.dest_last, command.dest_pattern);
-    if (!make_dest_name(command.dest_path, command.source_path)) {
+    if (make_dest_name(command.dest_path, command.source_path) != 0) {
         report_name_too_long();
         drop_source();
         return Next::end_command;
@@ -176,7 +180,7 @@ Next copy_to_own_dest() {
         return Next::match;
     }
     if (same_file(command.source_path, 1)) return Next::end_command;
-    if (destination_fails(command.source_path)) {
+    if (copy_into_dest(command.source_path) != 0) {
         finish_dest(command.dest_path, 1);
         return Next::end_command;
     }
@@ -187,7 +191,7 @@ Next copy_to_own_dest() {
 
 // One match of the current search, or the search that found nothing.
 Next copy_match() {
-    if (!take_found_name()) {
+    if (take_found_name() != 0) {
         // The file is skipped, but the destination is still settled by the
         // first match the command meets.
         report_name_too_long();
@@ -238,8 +242,8 @@ void renew_in_place() {
 }
 
 void walk_sources() {
-    if (!load_path(command.source_path, state.source_name) ||
-        !load_path(command.dest_path, state.dest_name))
+    if (load_path(command.source_path, state.source_name) != 0 ||
+        load_path(command.dest_path, state.dest_name) != 0)
         return;
     expand_directory(command.source_path);
     if (command.touch_form != 0 && state.dest_name[0] == '\0') renew_in_place();
@@ -247,7 +251,7 @@ void walk_sources() {
     command.echo_names = state.concatenating != 0 || has_wildcard(command.source_path);
 
     for (;;) {
-        if (!start_search()) return;
+        if (start_search() != 0) return;
         do {
             if (copy_match() == Next::end_command) return;
         } while (find_next_match());

@@ -1,7 +1,7 @@
 // Break interception: the recorded break key and the abort to the command loop.
 #include "frame/break.h"
 
-#include "frame/startup.h"
+#include "frame/startup_record.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 

@@ -1,23 +1,14 @@
-// Start-up: the start-up record, the command tail and the program's memory block.
+// Start-up: the command tail and the program's memory block.
 #include "frame/startup.h"
 
 #include "frame/break.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 
-StartupRecord startup_record;
-
 namespace {
 char tail_buffer[TAIL_BUFFER_SIZE];
 uint8_t* grown_memory;
 }  // namespace
-
-void record_startup(uint16_t psp_segment, uint16_t data_segment) {
-    startup_record.psp_segment = psp_segment;
-    const uint16_t base = static_cast<uint16_t>(data_segment - psp_segment);
-    startup_record.resident_paragraphs = static_cast<uint16_t>(base + STACK_TOP_PARAGRAPHS);
-    startup_record.grown_paragraphs = static_cast<uint16_t>(base + SEGMENT_PARAGRAPHS);
-}
 
 void program_entry(uint16_t psp_segment, uint16_t data_segment, ProgramMain main) {
     record_startup(psp_segment, data_segment);

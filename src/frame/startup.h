@@ -3,22 +3,8 @@
 
 #include <stdint.h>
 
+#include "frame/startup_record.h"
 #include "util/limits.h"
-
-// The start-up record at the start of the initialised data.
-struct StartupRecord {
-    uint16_t psp_segment;  // the program's process identifier
-    uint16_t resident_paragraphs;
-    uint16_t grown_paragraphs;
-};
-extern StartupRecord startup_record;
-
-// Layout of the data segment, in bytes from its base.
-constexpr uint16_t STACK_TOP = 5440;
-constexpr uint16_t STACK_TOP_PARAGRAPHS = STACK_TOP / 16;  // 340
-constexpr uint16_t SEGMENT_PARAGRAPHS = 4096;              // 64 KB
-constexpr uint16_t TRANSFER_BUFFER_BYTES = 60096;
-static_assert((SEGMENT_PARAGRAPHS - STACK_TOP_PARAGRAPHS) * 16 == TRANSFER_BUFFER_BYTES);
 
 // The program segment prefix, as far as start-up reads it.
 constexpr uint16_t PSP_SIZE = 256;
@@ -33,9 +19,6 @@ constexpr uint16_t PSP_AREA_SIZE =
     TAIL_CHARACTERS > PSP_SIZE - PSP_TAIL ? PSP_TAIL + TAIL_CHARACTERS + 1 : PSP_SIZE;
 constexpr uint8_t LONG_TAIL_LENGTH = 0xFF;
 constexpr uint16_t TAIL_BUFFER_SIZE = TAIL_CHARACTERS + 1;
-
-// Fills startup_record for a program whose PSP and data segment lie there.
-void record_startup(uint16_t psp_segment, uint16_t data_segment);
 
 // The program proper, called with the command tail once the frame is set up;
 // it ends the process itself.

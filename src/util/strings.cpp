@@ -51,14 +51,14 @@ char* scratch_area() {
     return scratch;
 }
 
-bool string_copy_within(char* destination, uint16_t capacity, const char* source) {
-    if (string_length(source) >= capacity) return false;
+int16_t string_copy_within(char* destination, uint16_t capacity, const char* source) {
+    if (string_length(source) >= capacity) return -1;
     string_copy(destination, source);
-    return true;
+    return 0;
 }
 
-bool string_append_within(char* destination, uint16_t capacity, const char* source) {
+int16_t string_append_within(char* destination, uint16_t capacity, const char* source) {
     const uint16_t used = string_length(destination);
-    if (used >= capacity) return false;
+    if (used >= capacity) return -1;
     return string_copy_within(destination + used, static_cast<uint16_t>(capacity - used), source);
 }

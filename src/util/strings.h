@@ -19,7 +19,8 @@ char* string_to_upper(char* text);
 [[nodiscard]] char* scratch_area();
 constexpr uint16_t SCRATCH_SIZE = TAIL_CHARACTERS + 1;
 
-// Bounded forms for buffers of a known capacity (NUL included): they write
-// nothing and return false when the result would not fit.
-[[nodiscard]] bool string_copy_within(char* destination, uint16_t capacity, const char* source);
-[[nodiscard]] bool string_append_within(char* destination, uint16_t capacity, const char* source);
+// Bounded forms for buffers of a known capacity (NUL included): 0, or -1
+// with nothing written when the result would not fit.
+[[nodiscard]] int16_t string_copy_within(char* destination, uint16_t capacity, const char* source);
+[[nodiscard]] int16_t string_append_within(char* destination, uint16_t capacity,
+                                           const char* source);

@@ -14,11 +14,12 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 
 import emulator  # noqa: E402
+from caselib import (FIXTURE_TIME, CaseError, dash_in_a_name, expected_tree,  # noqa: E402
+                     load_cases)
 from emulator import make_files, tree  # noqa: E402
-from test_cases import FIXTURE_TIME, CaseError, load_cases  # noqa: E402
 
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
 PROGRAM = os.environ.get("COPY_EXE", "")
@@ -68,23 +69,6 @@ def fits_8_3(path):
         if not re.fullmatch(r"[^. ]{1,8}(\.[^. ]{1,3})?", part):
             return False
     return True
-
-
-def dash_in_a_name(tail):
-    """Whether a '-' of the tail is a name's own: one that starts no switch,
-    which only the '-' switch character of the Linux host has."""
-    group = False
-    for at, ch in enumerate(tail):
-        letter = chr(ch).isascii() and chr(ch).isalpha()
-        behind_group = group and at > 0 and chr(tail[at - 1]).isalpha()
-        if not letter:
-            group = False
-        if ch == ord("-"):
-            if at == 0 or tail[at - 1] in b" \t" or behind_group:
-                group = True
-            else:
-                return True
-    return False
 
 
 def not_hosted(case):
@@ -166,18 +150,7 @@ class EmulatorCases(unittest.TestCase):
         self.assertEqual(run.errors, b"", "handle 2")
 
         top = session.workdir(run)
-        names = {}
-        unchanged = {}
-        for entry in case.setup:
-            names[entry.name.lower()] = entry.directory
-            if not entry.directory:
-                unchanged[entry.name.lower()] = entry
-        for entry in after:
-            names[entry.name.lower()] = False
-            unchanged.pop(entry.name.lower(), None)
-        for name in case.absent:
-            names.pop(name.lower(), None)
-            unchanged.pop(name.lower(), None)
+        names, unchanged = expected_tree(case, after)
         found = tree(top)
         self.assertEqual({name: what[1] for name, what in found.items()}, names)
         # A date set with 5701h does not stick here: that of a plain copy

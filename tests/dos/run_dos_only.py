@@ -16,11 +16,12 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 
 import emulator  # noqa: E402
+from caselib import FIXTURE_TIME, Entry  # noqa: E402
 from emulator import make_files, tree  # noqa: E402
 from harness import counted  # noqa: E402
-from test_cases import FIXTURE_TIME, Entry  # noqa: E402
 
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
 PROGRAM = os.environ.get("COPY_EXE", "")

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "copy/walk.h"
+#include "copy/command_storage.h"
 #include "scenarios/scenario.h"
 #include "util/limits.h"
 
@@ -74,37 +74,16 @@ struct Form {
 
 // Every form of a command line, with the mode and concatenation it implies.
 TEST_F(CopyCommand, FormsGiveTheirDestinations) {
+    // The plain forms and most switch positions are rows of tests/cases,
+    // which every host runs; these are the ones only this host shows.
     const Form cases[] = {
-        // One source, one destination, binary mode.
-        {" a c", "c:\\c", kA, counted(1)},
-        {" a,c", "c:\\c", kA, counted(1)},
-        {" a c,", "c:\\c", kA, counted(1)},
-        {" A C", "c:\\c", kA, counted(1)},
-        // A file named alone comes into the current directory.
-        {" sub\\s.txt", "c:\\s.txt", "ss", counted(1)},
         // Joined sources: ASCII mode, each up to its first 0x1A, one 0x1A closing.
         {" a+b c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
-        {" a + b , c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
-        {" a+b+c", "c:\\c", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
-        // Two joined names append to the first, from its first 0x1A.
-        {" a+b", "c:\\a", "aabb\x1A", echoed("A") + echoed("B") + counted(1)},
-        // The order of leading switches decides the mode.
-        {" /a /b a c", "c:\\c", kA, counted(1)},
-        {" /b /a a c", "c:\\c", "aa\x1A", counted(1)},
-        // A group of leading switches is read whole: no file named by its
-        // letters is copied.
-        {" /ab a c", "c:\\c", kA, counted(1)},
-        {" /ba a c", "c:\\c", "aa\x1A", counted(1)},
-        {" a+b /ab", "c:\\a", "aabb", echoed("A") + echoed("B") + counted(1)},
-        {" a /a c", "c:\\c", "aa\x1A", counted(1)},
+        // A switch glued behind a name is a switch of that name.
         {" a/a c", "c:\\c", "aa\x1A", counted(1)},
-        // Behind the destination /a and /b only choose the closing byte.
-        {" a c /a", "c:\\c", kA + "\x1A", counted(1)},
+        // Behind two joined names /b only drops the closing byte.
         {" a+b /b", "c:\\a", "aabb", echoed("A") + echoed("B") + counted(1)},
-        {" a+b c /b", "c:\\c", "aabb", echoed("A") + echoed("B") + counted(1)},
-        {" /b a+b c", "c:\\c", kA + kB, echoed("A") + echoed("B") + counted(1)},
         // A source's own /b holds from that source on.
-        {" a+b /b c", "c:\\c", "aa" + kB, echoed("A") + echoed("B") + counted(1)},
         {" a /b+b c", "c:\\c", kA + kB, echoed("A") + echoed("B") + counted(1)},
     };
     for (const Form& c : cases) {
@@ -137,7 +116,6 @@ TEST_F(CopyCommand, WildcardIntoOneFileConcatenates) {
         std::string bytes;
     };
     const Case cases[] = {
-        {" *.txt all.txt", "12\x1A"},
         {" *.txt all.txt /b", "12"},
         {" /b *.txt all.txt",
          "1\x1A"

@@ -1,7 +1,7 @@
 // Path names: the text-only questions, and the two that ask the machine.
 #include "cmdline/paths.h"
 
-#include "copy/copy_command.h"
+#include "copy/command_storage.h"
 #include "fixture.h"
 #include "sys/dos.h"
 

@@ -88,7 +88,7 @@ TEST_F(Errors, EchoedNames) {
         path_separator[0] = c.separator;
         current_drive = c.drive;
         char name[64];
-        ASSERT_TRUE(string_copy_within(name, sizeof name, c.name));
+        ASSERT_EQ(string_copy_within(name, sizeof name, c.name), 0);
         echo_file_name(name);
         const std::string got = output();
         EXPECT_EQ(got, c.shown) << c.name << " showed \"" << sim::escaped(got) << "\"";
@@ -115,7 +115,7 @@ TEST_F(Errors, ConfirmationAsksWithoutADrive) {
     for (const Case& c : cases) {
         sim::script_keys(c.key);
         char name[64];
-        ASSERT_TRUE(string_copy_within(name, sizeof name, c.name));
+        ASSERT_EQ(string_copy_within(name, sizeof name, c.name), 0);
         EXPECT_EQ(confirm_file(name), c.answer) << c.name << " key " << sim::escaped(c.key);
         const std::string got = output();
         EXPECT_EQ(got, c.shown) << c.name << " showed \"" << sim::escaped(got) << "\"";

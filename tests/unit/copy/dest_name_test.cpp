@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "copy/copy_command.h"
+#include "copy/command_storage.h"
 #include "sim/sim.h"
 #include "sys/name_bytes.h"
 #include "sys/settings.h"
@@ -29,7 +29,7 @@ Filled filled(const std::string& pattern, const std::string& source) {
     std::memset(&area, 'U', sizeof area);
     EXPECT_LT(pattern.size(), PATH_SIZE);
     std::memcpy(area.target, pattern.c_str(), pattern.size() + 1);
-    const bool fitted = make_dest_name(area.target, source.c_str());
+    const bool fitted = make_dest_name(area.target, source.c_str()) == 0;
     EXPECT_EQ(std::string(area.guard, sizeof area.guard), std::string(sizeof area.guard, 'U'));
     return {fitted, std::string(area.target, strnlen(area.target, PATH_SIZE))};
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_command.h"
+#include "copy/command_storage.h"
 #include "copy/copy_state.h"
 #include "copy/transfer.h"
 #include "expect_bytes.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "copy/copy_state.h"
+#include "copy/stamp.h"
 #include "copy/transfer.h"
 #include "engine_fixture.h"
 #include "sim/sim.h"

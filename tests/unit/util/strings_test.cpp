@@ -120,7 +120,8 @@ TEST(Strings, BoundedFormsWriteNothingWhenTheResultWouldNotFit) {
     for (const Case& c : copies) {
         Guarded buffer(kCapacity);
         std::memcpy(buffer.get(), c.start.c_str(), c.start.size() + 1);
-        EXPECT_EQ(string_copy_within(buffer.get(), kCapacity, c.added.c_str()), c.fits) << c.what;
+        EXPECT_EQ(string_copy_within(buffer.get(), kCapacity, c.added.c_str()), c.fits ? 0 : -1)
+            << c.what;
         EXPECT_EQ(buffer.text(), c.fits ? c.added : c.start) << c.what;
         EXPECT_TRUE(buffer.guard_intact()) << c.what;
     }
@@ -136,7 +137,8 @@ TEST(Strings, BoundedFormsWriteNothingWhenTheResultWouldNotFit) {
         std::memcpy(buffer.get(), c.start.c_str(), c.start.size() + 1);
         // A text already too long lies past the capacity itself; only the
         // bytes beyond its NUL are guarded then.
-        EXPECT_EQ(string_append_within(buffer.get(), kCapacity, c.added.c_str()), c.fits) << c.what;
+        EXPECT_EQ(string_append_within(buffer.get(), kCapacity, c.added.c_str()), c.fits ? 0 : -1)
+            << c.what;
         EXPECT_EQ(buffer.text(), c.fits ? c.start + c.added : c.start) << c.what;
         if (c.start.size() < kCapacity) {
             EXPECT_TRUE(buffer.guard_intact()) << c.what;
