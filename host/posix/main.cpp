@@ -5,6 +5,7 @@
 
 #include "frame/startup.h"
 #include "loop/copy_main.h"
+#include "posix/allocation.h"
 #include "posix/files/drives.h"
 #include "posix/process.h"
 #include "posix/terminal/screen.h"
@@ -18,6 +19,7 @@ namespace {
 // What the host keeps for the whole run is taken before the program
 // starts: a start without room for it ends here, before anything is made.
 bool start_host(int argc, char** argv) try {
+    if (!posix::hold_memory_reserve()) return false;
     posix::reserve_standard_handles();
     posix::install_process_signals();
     // The drives are read once, and read whole.
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     // look again at whether the zone file changed.
     if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
     if (!start_host(argc, argv)) {
-        static const char kNoMemory[] = "Insufficient Memory\r\n";
+        static const char kNoMemory[] = "Insufficient Memory\r\r\n";
         posix::console_write(kNoMemory, sizeof kNoMemory - 1);
         host::exit(255);
     }

@@ -228,8 +228,25 @@ Answer find_next_entry(FindData* area) {
     std::memcpy(&slot, area->reserved, sizeof slot);
     if (slot == 0 || slot > machine.searches.size()) return failure(kNoMoreFiles);
     Search& search = machine.searches[slot - 1];
-    if (search.next >= search.entries.size()) return failure(kNoMoreFiles);
-    const FoundEntry& entry = search.entries[search.next++];
+    FoundEntry* reached = nullptr;
+    while (reached == nullptr && search.next < search.entries.size()) {
+        FoundEntry& candidate = search.entries[search.next++];
+        if (search.directory == nullptr) {
+            reached = &candidate;
+            continue;
+        }
+        const auto child = search.directory->children.find(upper_string(candidate.name));
+        if (child == search.directory->children.end()) continue;
+        const std::shared_ptr<Node> target = follow(child->second, 0);
+        if (!target) continue;
+        const uint8_t attrs = attributes_seen(*target);
+        if (!hostshared::search_admits(attrs, search.attributes)) continue;
+        candidate = FoundEntry{child->second->name, attrs, target->time, target->date,
+                               static_cast<uint32_t>(target->bytes.size())};
+        reached = &candidate;
+    }
+    if (reached == nullptr) return failure(kNoMoreFiles);
+    const FoundEntry& entry = *reached;
     area->attributes = entry.attributes;
     area->time[0] = static_cast<uint8_t>(entry.time & 0xFF);
     area->time[1] = static_cast<uint8_t>(entry.time >> 8);
@@ -254,14 +271,11 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
         Resolved at = resolve(pattern);
         if (at.error != 0) return failure(at.error);
         if (at.component.empty()) return failure(kFileNotFound);
+        search.directory = at.directory;
+        search.attributes = attributes;
         for (const auto& [key, child] : at.directory->children) {
             if (!hostshared::wildcard_match(at.component.c_str(), child->name.c_str())) continue;
-            std::shared_ptr<Node> target = follow(child, 0);
-            if (!target) continue;
-            const uint8_t attrs = attributes_seen(*target);
-            if (!hostshared::search_admits(attrs, attributes)) continue;
-            search.entries.push_back(FoundEntry{child->name, attrs, target->time, target->date,
-                                                static_cast<uint32_t>(target->bytes.size())});
+            search.entries.push_back(FoundEntry{child->name, 0, 0, 0, 0});
         }
     }
     if (search.entries.empty()) return failure(kFileNotFound);
@@ -269,7 +283,8 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     const uint32_t slot = static_cast<uint32_t>(machine.searches.size());
     std::memset(area->reserved, 0, sizeof area->reserved);
     std::memcpy(area->reserved, &slot, sizeof slot);
-    return find_next_entry(area);
+    const Answer first = find_next_entry(area);
+    return first.error == kNoMoreFiles ? failure(kFileNotFound) : first;
 }
 
 Answer find_next(FindData* area) {

@@ -112,6 +112,13 @@ struct FoundEntry {
 struct Search {
     std::vector<FoundEntry> entries;
     size_t next = 0;
+    // A search of a directory takes the names that match when it starts and
+    // looks at each entry when it reaches it, as the system reads the
+    // directory as it goes: an entry changed meanwhile is judged as it is
+    // then (a hidden destination made plain by the copy is met). No DOS call
+    // removes a directory, so it outlives the search. Null for a device.
+    Node* directory = nullptr;
+    uint16_t attributes = 0;
 };
 
 struct Machine {

@@ -573,28 +573,6 @@ def device_read_for_ever(reference, dos):
         rb"(?mi)(^|[\\/])(con|nul|aux|com1)\.[^\\/\r\n]*\r\r$", reference.output) is not None
 
 
-HIDDEN_DESTINATION_SEEN = (
-    "a hidden destination that a wildcard also names: its create makes it a plain file, which "
-    "the search then meets on Linux ('Content of destination lost'); the simulated machine "
-    "chose its matches at the first search, and passes over it; left to the lead")
-
-
-def hidden_destination_seen(trial, reference, linux):
-    """Whether Linux met a hidden file of the fixture as a match that the
-    simulated machine passed over, after the copy had made it plain."""
-    for entry in trial.entries:
-        if entry.hidden and not entry.directory:
-            name = entry.name.upper().replace("/", "\\").encode("latin-1")
-            if trial.dash:
-                name = to_dash(name)
-            lost = name + b"\r\r\nContent of destination lost"
-            asked = name + b" (Y/N) ? "
-            if any(mark in linux.output and mark not in reference.output
-                   for mark in (lost, asked)):
-                return True
-    return False
-
-
 def compare(trial, outcomes, report):
     """Linux against the simulated machine in the Linux configuration, the
     emulator against it in the DOS configuration, and the two
@@ -615,9 +593,6 @@ def compare(trial, outcomes, report):
         if host == "dos" and trial.status and reference.code in (0, 2):
             reference = Outcome(reference.output, 0, reference.files, reference.fresh)
         if reference.key(dates) == other.key(dates):
-            continue
-        if host == "linux" and hidden_destination_seen(trial, reference, other):
-            report.known(trial, HIDDEN_DESTINATION_SEEN)
             continue
         if host == "dos":
             if device_read_for_ever(reference, other):

@@ -274,9 +274,14 @@ class LinuxSafety(CopyTestCase):
                 os.mkdir(self.path("d"))
                 proc = limited(kib, *args)
                 with self.subTest(limit=kib, args=args):
-                    self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout)
                     self.assertTrue(self.read("src") == source)
                     out = proc.stdout
+                    if proc.returncode == 255:  # no room to start: refused before anything
+                        self.assertEqual((out, proc.stderr), (b"Insufficient Memory\r\r\n", b""))
+                        self.assertEqual(self.read("out"), b"old")
+                        complete = 0
+                        continue
+                    self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout)
                     if out == b"Insufficient Memory":  # no transfer buffer: nothing done
                         self.assertEqual(self.read("out"), b"old")
                         complete = 0

@@ -104,13 +104,18 @@ TEST_F(MachineTest, SearchSnapshotsInNameOrder) {
     EXPECT_EQ(search("q:*.*", 0), "error 15");
     EXPECT_EQ(search("con", 0), "CON ");
 
-    // The search goes on over what was there at its start.
+    // The search goes over the names there at its start, each judged as it
+    // stands when reached: a new name is not met, a removed one is passed
+    // over, and one made visible since is met.
     FindData area{};
+    sim::put_file("c:\\d\\c.txt", "", 0x02);
     ASSERT_EQ(host::find_first("c:\\d\\*.txt", 0, &area).error, 0);
+    EXPECT_STREQ(area.name, "A.txt");
     sim::put_file("c:\\d\\a0.txt", "new");
     ASSERT_EQ(host::remove("c:\\d\\b.txt").error, 0);
+    ASSERT_EQ(host::attributes("c:\\d\\c.txt", 0, 1).error, 0);
     ASSERT_EQ(host::find_next(&area).error, 0);
-    EXPECT_STREQ(area.name, "b.txt");
+    EXPECT_STREQ(area.name, "c.txt");
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
 }
 
