@@ -240,3 +240,23 @@ def dash_in_a_name(tail):
             else:
                 return True
     return False
+
+
+def add_case_tests(test_class, check, loaded=None):
+    """Gives `test_class` one test a case, each running `check(self, case)`;
+    a table that cannot be read is one failing test. The cases read are
+    added to `loaded` when it is given."""
+    try:
+        cases = load_cases()
+    except CaseError as error:
+        def test_unreadable(self, why=str(error)):
+            self.fail(why)
+        test_class.test_unreadable = test_unreadable
+        return
+    if loaded is not None:
+        loaded.extend(cases)
+    for case in cases:
+        def test(self, case=case):
+            with self.subTest(where=case.where, tail=case.tail):
+                check(self, case)
+        setattr(test_class, "test_" + case.name, test)

@@ -5,7 +5,7 @@ agree."""
 import os
 import unittest
 
-from caselib import CaseError, dash_in_a_name, expected_tree, load_cases
+from caselib import add_case_tests, dash_in_a_name, expected_tree
 from simulated import FIXTURE_CLOCK, FIXTURE_DATE, HIDDEN, READ_ONLY, Machine
 
 # The configuration the runner's program was built in: "linux" or "dos".
@@ -55,23 +55,7 @@ class SimulatedCases(unittest.TestCase):
                 self.check_file(found, entry, "afterwards", entry.date)
 
 
-def add_case_tests():
-    try:
-        cases = load_cases()
-    except CaseError as error:
-        # A table that cannot be read is one failing test.
-        def test_unreadable(self, why=str(error)):
-            self.fail(why)
-        SimulatedCases.test_unreadable = test_unreadable
-        return
-    for case in cases:
-        def test(self, case=case):
-            with self.subTest(where=case.where, tail=case.tail):
-                self.run_case(case)
-        setattr(SimulatedCases, "test_" + case.name, test)
-
-
-add_case_tests()
+add_case_tests(SimulatedCases, SimulatedCases.run_case)
 
 if __name__ == "__main__":
     unittest.main()

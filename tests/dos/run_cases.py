@@ -17,8 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 
 import emulator  # noqa: E402
-from caselib import (FIXTURE_TIME, CaseError, dash_in_a_name, expected_tree,  # noqa: E402
-                     load_cases)
+from caselib import (FIXTURE_TIME, add_case_tests, dash_in_a_name,  # noqa: E402
+                     expected_tree)
 from emulator import make_files, tree  # noqa: E402
 
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
@@ -167,22 +167,7 @@ class EmulatorCases(unittest.TestCase):
                 self.assertNotEqual(stamp, FIXTURE_TIME, "%s gets a new date" % entry.name)
 
 
-def add_case_tests():
-    try:
-        cases.extend(load_cases())
-    except CaseError as error:
-        def test_unreadable(self, why=str(error)):
-            self.fail(why)
-        EmulatorCases.test_unreadable = test_unreadable
-        return
-    for case in cases:
-        def test(self, case=case):
-            with self.subTest(where=case.where, tail=case.tail):
-                self.check_case(case)
-        setattr(EmulatorCases, "test_" + case.name, test)
-
-
-add_case_tests()
+add_case_tests(EmulatorCases, EmulatorCases.check_case, cases)
 
 if __name__ == "__main__":
     unittest.main()

@@ -11,7 +11,7 @@ import unittest
 from harness import CopyTestCase, user_xattrs_work
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
-from caselib import FIXTURE_TIME, CaseError, expected_tree, load_cases  # noqa: E402
+from caselib import FIXTURE_TIME, add_case_tests, expected_tree  # noqa: E402
 
 
 def dos_attributes(path):
@@ -91,23 +91,7 @@ class CommandCases(CopyTestCase):
             self.check_file(entry, "afterwards", entry.date)
 
 
-def add_case_tests():
-    try:
-        cases = load_cases()
-    except CaseError as error:
-        # A table that cannot be read is one failing test.
-        def test_unreadable(self, why=str(error)):
-            self.fail(why)
-        CommandCases.test_unreadable = test_unreadable
-        return
-    for case in cases:
-        def test(self, case=case):
-            with self.subTest(where=case.where, tail=case.tail):
-                self.run_case(case)
-        setattr(CommandCases, "test_" + case.name, test)
-
-
-add_case_tests()
+add_case_tests(CommandCases, CommandCases.run_case)
 
 if __name__ == "__main__":
     unittest.main()
