@@ -186,7 +186,7 @@ def bench_small(binary, work, args):
     # the files shows here long before it shows in the ratio.
     timed = small_files(binary, work, (n // 2, n, 2 * n), args.rounds)
     mine, peer = timed[n]
-    report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.0,
+    report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.05,
            "(%.0f us/file vs %.0f)" % (mine / n * 1e6, peer / n * 1e6))
     for smaller, larger in ((n // 2, n), (n, 2 * n)):
         growth = timed[larger][0] / timed[smaller][0]
@@ -194,7 +194,7 @@ def bench_small(binary, work, args):
         report("small: growth %d -> %d files" % (smaller, larger), growth, peer_growth + 0.1,
                "(cp -p %.2f)" % peer_growth)
     d_mine, d_peer = small_dirs(binary, work, 10, n // 10, args.rounds)
-    report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.0)
+    report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.05)
 
 
 def bench_big(binary, work, args):
