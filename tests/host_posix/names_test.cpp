@@ -409,6 +409,71 @@ TEST_F(PosixHost, NamesKeptForTheWalksFileFollowEveryChange) {
     EXPECT_EQ(host::attributes("sub/c.txt", 0, 0).error, kPathNotFound);
 }
 
+// Each file of a walk is opened and made where its path leads now, however
+// its directories were replaced since the file before; and nothing is held
+// open on them once the walk is over or the program waits for a line.
+TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
+    write_file("src/a.txt", "a1");
+    write_file("src/b.txt", "b1");
+    write_file("src/c.txt", "c1");
+    fs::create_directory(path("out"));
+    // The descriptors open on this test's own directories.
+    auto descriptors = [this] {
+        int count = 0;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            const std::string target = fs::read_symlink(fd.path(), ignored).string();
+            count += target.rfind(dir_.string() + "/", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    auto copy_current = [this](const FindData& area) {
+        const std::string from = std::string("src/") + area.name;
+        const std::string to = std::string("out/") + area.name;
+        const uint16_t in = open_ok(from.c_str(), kOpenReadDenyWrite);
+        const std::string bytes = read_all(in);
+        (void)host::close(in);
+        char canonical[TRUE_NAME_SIZE];
+        ASSERT_EQ(host::true_name(to.c_str(), canonical).error, 0);
+        const host::Answer out = host::create(to.c_str(), 0);
+        ASSERT_EQ(out.error, 0) << to;
+        EXPECT_EQ(host::write(out.value, bytes.data(), bytes.size()).value, bytes.size());
+        (void)host::close(out.value);
+    };
+    FindData area{};
+    ASSERT_EQ(host::find_first("src/*.*", 0, &area).error, 0);
+    copy_current(area);
+    fs::rename(path("src"), path("src.old"));
+    fs::rename(path("out"), path("out.old"));
+    write_file("src/b.txt", "b2");
+    write_file("src/c.txt", "c2");
+    fs::create_directory(path("out"));
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    copy_current(area);
+    EXPECT_EQ(read_file("out/b.txt"), "b2");
+    EXPECT_FALSE(exists("out.old/b.txt"));
+    // Held in the middle of a walk, given up at a prompt.
+    EXPECT_GT(descriptors(), 0);
+    const std::string line = "x\n";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(ends[1]);
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+    uint8_t buffer[16] = {sizeof buffer - 2};
+    (void)host::call(SYS_LINE_INPUT, buffer);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_EQ(descriptors(), 0);
+    ASSERT_EQ(host::find_next(&area).error, 0);
+    copy_current(area);
+    EXPECT_EQ(read_file("out/c.txt"), "c2");
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+    EXPECT_EQ(descriptors(), 0);
+}
+
 TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
     write_file("Sub/File.txt", "f");
     write_file("other.txt", "o");

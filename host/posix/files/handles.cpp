@@ -15,6 +15,7 @@
 #include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/devices.h"
+#include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
 #include "posix/files/generations.h"
@@ -210,10 +211,10 @@ Answer create(const char* name, uint16_t attributes) try {
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     // What the handle needs is taken before the file is touched.
     posix::handles[slot].path.reserve(r.path.size());
-    posix::about_to_change(r);
+    const struct stat* dir_st = posix::about_to_change(r);
     bool created = false;
     struct stat st {};
-    const int fd = posix::open_for_create(r, &created, &st);
+    const int fd = posix::open_for_create(r, dir_st, &created, &st);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
     posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
@@ -283,12 +284,16 @@ Answer open(const char* name, uint8_t mode) try {
         return posix::refuse(kAccessDenied);
     }
     posix::handles[slot].path.reserve(r.path.size());
-    const int fd =
-        ::open(r.path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return posix::refuse(posix::dos_error(errno));
-    // Kept only when regular, which O_NONBLOCK leaves as it is.
+    const int flags = (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    int fd = posix::open_in_directory(r.parent, r.leaf, flags, r.st, &opened);
+    if (fd < 0) {
+        fd = ::open(r.path.c_str(), flags);
+        if (fd < 0) return posix::refuse(posix::dos_error(errno));
+        if (::fstat(fd, &opened) != 0) opened = {};
+    }
+    // Kept only when regular, which O_NONBLOCK leaves as it is.
+    if (!S_ISREG(opened.st_mode)) {
         ::close(fd);
         return posix::refuse(kAccessDenied);
     }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/files/directories.h"
 #include "posix/files/name_text.h"
 #include "shared/dos_rules.h"
 
@@ -232,7 +233,7 @@ bool restamp_listing(const std::string& dir, const struct stat* before, struct s
         return false;
     }
     listing.settled = true;
-    if (::stat(directory_path(dir), st) != 0) return false;
+    if (!stat_vouched_directory(dir, st) && ::stat(directory_path(dir), st) != 0) return false;
     take_stamp(listing, *st);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
 #include "sys/dos.h"
@@ -86,11 +87,14 @@ void narrow_replaced(int fd, struct stat* st) {
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
 // yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, bool* created, struct stat* st) {
+int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (!r.exists) {
-        fd = ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
+        const int dir_fd = dir_st != nullptr ? directory_fd(r.parent, *dir_st) : -1;
+        fd = dir_fd >= 0
+                 ? ::openat(dir_fd, r.leaf.c_str(), kFlags | O_CREAT | O_EXCL, making_mode())
+                 : ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
         if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
         *created = fd >= 0;
     }

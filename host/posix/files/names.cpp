@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "posix/files/closed.h"
+#include "posix/files/directories.h"
 #include "posix/files/drives.h"
 #include "posix/files/errors.h"
 #include "posix/files/escapes.h"
@@ -45,6 +46,18 @@ struct Reached {
 constexpr size_t kReached = 4;
 Reached reached[kReached];
 size_t next_reached = 0;
+
+// A slot for a directory reached: a free one first, so that the directory a
+// search runs over, kept from file to file, is not pushed out by those the
+// walk's other names reach anew for each file.
+Reached& reached_slot() {
+    for (Reached& entry : reached) {
+        if (entry.text.empty()) return entry;
+    }
+    Reached& entry = reached[next_reached];
+    next_reached = (next_reached + 1) % kReached;
+    return entry;
+}
 // The resolves made, counted so that a parent's stat tells which took it.
 uint32_t resolves = 0;
 
@@ -304,14 +317,13 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         if (end == std::string::npos) {
             last->assign(text, start, std::string::npos);
             if (!key.empty()) {
-                Reached& entry = reached[next_reached];
+                Reached& entry = reached_slot();
                 entry.text = key;
                 entry.dir = walk->dir;
                 entry.root = walk->root;
                 entry.known = r.parent_known;
                 entry.st = r.parent_st;
                 entry.taken = r.parent_taken;
-                next_reached = (next_reached + 1) % kReached;
             }
             return;
         }
@@ -568,14 +580,19 @@ Resolved resolve_pattern(const char* name) {
     return r;
 }
 
-void about_to_change(const Resolved& r) {
+const struct stat* about_to_change(const Resolved& r) {
     before_change.dir = r.parent;
     if (r.parent_known && r.parent_taken == resolves) {
         before_change.st = r.parent_st;
         before_change.known = true;
+    } else if (r.parent_known && stat_held_directory(r.parent, r.parent_st, &before_change.st)) {
+        // The stat a resolve took for the walk's file shows which directory
+        // its path named then; how it stands now its descriptor tells.
+        before_change.known = true;
     } else {
         before_change.known = ::stat(directory_path(r.parent), &before_change.st) == 0;
     }
+    return before_change.known ? &before_change.st : nullptr;
 }
 
 void reload_drives() {

@@ -59,8 +59,8 @@ Resolved resolve_pattern(const char* name);
 void walk_moved();
 // The program is about to make or remove the name `r` in its directory:
 // how that directory stands now, from the stat the resolve just took or a
-// new one.
-void about_to_change(const Resolved& r);
+// new one; null when it cannot be told.
+const struct stat* about_to_change(const Resolved& r);
 // The program changed a directory; the cached listing follows, if it was in
 // step with the directory just before.
 void note_created(const std::string& parent, const std::string& leaf);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "posix/files/dates.h"
+#include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
 #include "posix/files/escapes.h"
@@ -283,7 +284,11 @@ Answer find_next(FindData* area) try {
                           &search->current);
     }
     const bool ended = search != nullptr && at >= search->snapshot.matches.size();
-    if (ended) *search = posix::Search{};
+    if (ended) {
+        *search = posix::Search{};
+        // Its files are done with: their directories are not held open.
+        posix::release_directories();
+    }
     posix::walk_moved();
     if (search == nullptr || ended) return {0, kNoMoreFiles};
     search->next = at + 1;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "posix/files/directories.h"
 #include "posix/files/escapes.h"
 #include "posix/files/typed.h"
 #include "posix/terminal/break_key.h"
@@ -32,6 +33,8 @@ uint16_t device_end;
 // characters from byte 2 and then CR.
 void line_input(uint8_t* buffer) {
     flush_console();
+    // Nothing is held open on the user's directories while the program waits.
+    release_directories();
     const uint8_t capacity = buffer[0];
     if (capacity == 0) return;
     const uint16_t limit = static_cast<uint16_t>(capacity - 1);
