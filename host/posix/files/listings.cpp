@@ -93,8 +93,11 @@ void place(Listing& l, uint32_t slot, size_t hash) {
 
 // Rebuilds the table at a size with room to spare, leaving out what was removed.
 void rebuild(Listing& l) {
+    // Sized at once: the old table and the new one are both held meanwhile.
     std::string names;
+    names.reserve(l.names.size());
     std::vector<uint32_t> live;
+    live.reserve(l.taken);
     for (uint32_t slot : l.slots) {
         if (slot == 0 || slot == kGone) continue;
         live.push_back(static_cast<uint32_t>(names.size() + 1));

@@ -125,24 +125,36 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Loo
 int gather(const std::string& dir, const std::string& pattern, Snapshot* snapshot) {
     DIR* handle = ::opendir(directory_path(dir));
     if (handle == nullptr) return errno;
+    // The matches are kept while the search runs, beside the destination's
+    // listing: their table is made once at its size, after the names.
+    std::string sizes;
+    auto at = static_cast<uint32_t>(snapshot->names.size());
     try {
         while (const struct dirent* entry = ::readdir(handle)) {
             if (hostshared::is_dot_entry(entry->d_name)) continue;
             if (!hostshared::wildcard_match(pattern.c_str(), entry->d_name)) continue;
             // Names that would not fit the area whole are not offered at all.
-            const std::string name = entry->d_name;
-            if (name.size() >= FIND_NAME_SIZE) continue;
+            const size_t size = std::strlen(entry->d_name);
+            if (size >= FIND_NAME_SIZE) continue;
             // A directory's names run to gigabytes only beyond what offsets reach.
             if (snapshot->names.size() > 0xFFFFFF00u) break;
-            Match match;
-            set_name(snapshot, name, &match);
-            snapshot->matches.push_back(match);
+            snapshot->names.append(entry->d_name, size);
+            sizes += static_cast<char>(size);
         }
     } catch (const std::bad_alloc&) {
         ::closedir(handle);
         throw;
     }
     ::closedir(handle);
+    snapshot->names.shrink_to_fit();
+    snapshot->matches.reserve(snapshot->matches.size() + sizes.size());
+    for (const char size : sizes) {
+        Match match;
+        match.name_at = at;
+        match.name_size = static_cast<uint8_t>(size);
+        snapshot->matches.push_back(match);
+        at += match.name_size;
+    }
     return 0;
 }
 
