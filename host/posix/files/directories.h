@@ -9,9 +9,9 @@
 
 namespace posix {
 
-// While the walk is on a file: a descriptor of `dir`, which the stat of its
-// path `dir_st` has just shown; -1 when there is none such. It stands for
-// the path for the change the program makes next in it.
+// While the walk is on a file: a descriptor of `dir`, the directory `dir_st`
+// shows its path naming now; -1 when there is none such. It stands for the
+// path for the change the program makes next in it.
 int directory_fd(const std::string& dir, const struct stat& dir_st);
 // While the walk is on a file: the stat of `dir` as it stands now, into
 // `now`, from the descriptor held for it when that is the directory a stat

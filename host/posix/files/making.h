@@ -28,8 +28,8 @@ bool settle_permissions(int fd, const MadeOf& made_of, bool made_new, mode_t ope
 void narrow_replaced(int fd, struct stat* st);
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it; otherwise the existing file,
-// not yet cut. `dir_st`, when known, is the stat of its directory's path
-// taken in this call. Answers the fd, or minus a DOS error.
+// not yet cut. `dir_st`, when known, is how the directory its path names
+// stands now (about_to_change). Answers the fd, or minus a DOS error.
 int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st);
 
 }  // namespace posix
