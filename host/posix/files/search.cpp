@@ -54,15 +54,15 @@ uint32_t get32(const uint8_t* p) {
 }
 
 void fill(FindData* area, size_t slot, uint32_t generation, const Snapshot& snapshot,
-          const Match& match) {
+          const Match& match, const Look& look) {
     std::memset(area->reserved, 0, sizeof area->reserved);
     area->reserved[kMarkAt] = kMagic;
     area->reserved[kSlotAt] = static_cast<uint8_t>(slot);
     put32(area->reserved + kGenerationAt, generation);
-    area->attributes = match.attributes;
-    put16(area->time, match.time);
-    put16(area->date, match.date);
-    put32(area->size, match.size);
+    area->attributes = look.attributes;
+    put16(area->time, look.time);
+    put16(area->date, look.date);
+    put32(area->size, look.size);
     std::memset(area->name, 0, sizeof area->name);
     // Escaped, a name of 255 bytes takes 510.
     (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size, area->name,
@@ -88,14 +88,14 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
 // The path of the match looked at last, its buffer kept for the next.
 std::string looked_path;
 
-// Describes the file a match names in `match`, from what `look` sees of it;
+// Describes the file a match names in `look`, from what it sees of it;
 // false when it is gone, or is a special file the search passes over. A
 // match that cannot be looked at for another reason is offered as a plain
 // file, so that the program's open of it says why it cannot be copied
 // rather than the search pass over it without a word.
-bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Look* look,
+bool look_at(const std::string& dir, const Snapshot& snapshot, const Match& match, Look* look,
              Special special = Special::skipped) {
-    const std::string_view name(snapshot.names.data() + match->name_at, match->name_size);
+    const std::string_view name(snapshot.names.data() + match.name_at, match.name_size);
     std::string& path = looked_path;
     join_into(&path, dir, name);
     struct timespec before {};
@@ -107,17 +107,17 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, Match* match, Loo
         *st = {};
         look->record = 0;
         look->record_holds = false;
-        match->attributes = kAttrArchive;
-        dos_stamp(0, &match->time, &match->date);
-        match->size = 0;
+        look->attributes = kAttrArchive;
+        dos_stamp(0, &look->time, &look->date);
+        look->size = 0;
         return true;
     }
     if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && special == Special::skipped) return false;
     look->record = S_ISDIR(st->st_mode) ? 0 : recorded_bits(path);
     look->record_holds = earlier(st->st_ctim, before);
-    match->attributes = attributes_from(look->record, name, *st);
-    dos_stamp(st->st_mtim.tv_sec, &match->time, &match->date);
-    match->size = st->st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st->st_size);
+    look->attributes = attributes_from(look->record, name, *st);
+    dos_stamp(st->st_mtim.tv_sec, &look->time, &look->date);
+    look->size = st->st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st->st_size);
     return true;
 }
 
@@ -190,9 +190,8 @@ Search* search_of(const FindData* area) {
 size_t reach(const std::string& dir, Snapshot* snapshot, size_t from, uint16_t attributes,
              Look* look) {
     for (; from < snapshot->matches.size(); ++from) {
-        Match& match = snapshot->matches[from];
-        if (look_at(dir, *snapshot, &match, look) &&
-            hostshared::search_admits(match.attributes, attributes)) {
+        if (look_at(dir, *snapshot, snapshot->matches[from], look) &&
+            hostshared::search_admits(look->attributes, attributes)) {
             break;
         }
     }
@@ -230,7 +229,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
         if (name.size() >= FIND_NAME_SIZE) return {0, kFileNotFound};
         Match match;
         posix::set_name(&snapshot, name, &match);
-        posix::dos_stamp(std::time(nullptr), &match.time, &match.date);
+        posix::dos_stamp(std::time(nullptr), &current.time, &current.date);
         matches.push_back(match);
     } else {
         if (r.error != 0) return {0, r.error};
@@ -242,9 +241,9 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
             Match match;
             if (file.exists && file.leaf.size() < FIND_NAME_SIZE) {
                 posix::set_name(&snapshot, file.leaf, &match);
-                looked_at = posix::look_at(file.parent, snapshot, &match, &current,
-                                           posix::Special::found) &&
-                            hostshared::search_admits(match.attributes, attributes);
+                looked_at =
+                    posix::look_at(file.parent, snapshot, match, &current, posix::Special::found) &&
+                    hostshared::search_admits(current.attributes, attributes);
                 if (looked_at) matches.push_back(match);
             }
         } else {
@@ -282,7 +281,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     search.looked_in = looked_at ? posix::generations.changes : 0;
     search.current = current;
     const posix::Snapshot& kept = search.snapshot;
-    posix::fill(area, slot, search.generation, kept, kept.matches[first]);
+    posix::fill(area, slot, search.generation, kept, kept.matches[first], search.current);
     return {0, 0};
 } catch (const std::bad_alloc&) {
     return posix::no_memory();
@@ -306,7 +305,7 @@ Answer find_next(FindData* area) try {
     search->next = at + 1;
     search->looked_in = posix::generations.changes;
     posix::fill(area, static_cast<size_t>(search - posix::searches), search->generation,
-                search->snapshot, search->snapshot.matches[at]);
+                search->snapshot, search->snapshot.matches[at], search->current);
     return {0, 0};
 } catch (const std::bad_alloc&) {
     return posix::no_memory();

@@ -16,15 +16,11 @@
 namespace posix {
 
 // A match's name lies in its snapshot's `names`, so that a directory of many
-// files costs little more than their names; the rest is filled in when the
-// search reaches it.
+// files costs little more than their names; what the find-data tells of it
+// besides is found when the search reaches it (Look).
 struct Match {
     uint32_t name_at = 0;
     uint8_t name_size = 0;
-    uint8_t attributes = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-    uint32_t size = 0;
 };
 
 struct Snapshot {
@@ -37,6 +33,11 @@ struct Snapshot {
 // the look: any change of the record moves the ctime, but to a time read
 // from a clock that moves only at each tick.
 struct Look {
+    // What the find-data tells of the match.
+    uint8_t attributes = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
     struct stat st {};
     uint8_t record = 0;
     bool record_holds = false;
