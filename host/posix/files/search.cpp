@@ -146,7 +146,6 @@ int gather(const std::string& dir, const std::string& pattern, Snapshot* snapsho
         throw;
     }
     ::closedir(handle);
-    snapshot->names.shrink_to_fit();
     snapshot->matches.reserve(snapshot->matches.size() + sizes.size());
     for (const char size : sizes) {
         Match match;
