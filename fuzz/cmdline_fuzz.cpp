@@ -18,8 +18,9 @@
 
 namespace {
 
-// Longer than any line the program takes, so the limits themselves are
-// crossed too.
+// Longer than the DOS layout's line, so its limits are crossed too; the
+// Linux configuration's 4,096-character line is the end-to-end tests' to
+// cross.
 constexpr size_t kMaxText = 300;
 
 // A text in a heap block of exactly its length, its NUL and `room` bytes,

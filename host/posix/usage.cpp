@@ -21,7 +21,7 @@ constexpr char kUsage[] =
     "\n"
     "Switches:\n"
     "  -v    verify every write\n"
-    "  -s    include hidden and system files in wildcard searches\n"
+    "  -s    include hidden and system files in searches\n"
     "  -z    clear bit 7 of every byte copied\n"
     "  -c    ask before each file\n"
     "  -a    ASCII mode: a source ends at its first Ctrl-Z (0x1A)\n"

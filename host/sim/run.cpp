@@ -31,8 +31,8 @@ void routine_frame() {
 // The PSP the next run starts with, holding `tail`.
 void lay_out_psp_with(const std::string& tail) {
     hostshared::lay_out_psp(psp_bytes.data(), machine.memory_top);
-    // A DOS command line holds at most 127 characters of tail; a long tail
-    // runs on past the PSP.
+    // The tail holds at most TAIL_CHARACTERS (127 in the DOS layout); one
+    // longer than the PSP holds runs on past it.
     const size_t length = std::min<size_t>(tail.size(), TAIL_CHARACTERS);
     std::memcpy(psp_bytes.data() + PSP_TAIL, tail.data(), length);
     hostshared::end_psp_tail(psp_bytes.data(), static_cast<uint16_t>(length));
