@@ -47,10 +47,14 @@ def peak_kib(argv, cwd):
 
 
 def interleaved(rounds, mine, peer, reset=None):
-    """Median seconds of two zero-argument runners measured in turn."""
+    """Median seconds of two zero-argument runners measured in turn, the
+    one that goes first changing every round: a big file's run is slower
+    first in a round, as the disk still takes in what the round before
+    wrote, and a fixed order would charge that to one side alone."""
     a, b = [], []
-    for _ in range(rounds):
-        for runner, times in ((mine, a), (peer, b)):
+    for i in range(rounds):
+        order = ((mine, a), (peer, b)) if i % 2 == 0 else ((peer, b), (mine, a))
+        for runner, times in order:
             if reset:
                 reset()
             times.append(runner())
@@ -99,12 +103,18 @@ def relative_names(directory, work):
     return sorted(os.path.join(os.path.relpath(directory, work), n) for n in os.listdir(directory))
 
 
-def remove_and_settle(path):
+def remove_and_settle(path, pause=0.0):
     """Removes a big output and lets the page cache write out what is dirty,
-    so that no run pays for the write-back of the one before."""
+    so that no run pays for the write-back of the one before. An output
+    larger than the kernel lets stay dirty also leaves its write-back's pace
+    behind for a moment: a run started at once is throttled less, and runs
+    alternate fast and slow in step with the rounds. `pause` lets that pass,
+    so every run starts from the same state."""
     if os.path.exists(path):
         os.unlink(path)
     os.sync()
+    if pause:
+        time.sleep(pause)
 
 
 def fresh_dir(path):
@@ -131,14 +141,15 @@ def small_files(binary, work, counts, rounds):
     sets = {count: make_small_dir(work, count) for count in counts}
     dst = os.path.join(work, "out")
     times = {count: ([], []) for count in counts}
-    for _ in range(rounds):
+    for i in range(rounds):
         for count in counts:
             src, names = sets[count]
-            fresh_dir(dst)
-            times[count][0].append(spawn([binary, rel(src) + "/*.*", rel(dst)], work))
-            expect_files(dst, count)
-            fresh_dir(dst)
-            times[count][1].append(spawn(["cp", "-p", *names, rel(dst)], work))
+            runs = [(0, [binary, rel(src) + "/*.*", rel(dst)]), (1, ["cp", "-p", *names, rel(dst)])]
+            # Who goes first changes every round, as in interleaved().
+            for side, command in runs if i % 2 == 0 else runs[::-1]:
+                fresh_dir(dst)
+                times[count][side].append(spawn(command, work))
+                expect_files(dst, count)
     for src, _ in sets.values():
         shutil.rmtree(src, True)
     shutil.rmtree(dst, True)
@@ -209,7 +220,7 @@ def bench_big(binary, work, args):
             args.rounds,
             lambda: spawn([binary, "-b", rel(src), rel(out)], work),
             lambda: spawn(["cp", src, out], work),
-            reset=lambda: remove_and_settle(out),
+            reset=lambda: remove_and_settle(out, 4.0 if mib > args.big_mib else 0.0),
         )
         expect_size(out, mib * MIB)
         report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05)
