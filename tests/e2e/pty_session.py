@@ -30,15 +30,6 @@ def process_state(pid):
         return "?"
 
 
-def wait_asleep(pid, timeout=10):
-    """Waits until the process sleeps: after its last output, it waits for input."""
-    deadline = time.monotonic() + timeout
-    while process_state(pid) != "S":
-        if time.monotonic() > deadline:
-            raise AssertionError("process %d never waited" % pid)
-        time.sleep(0.01)
-
-
 class PtySession:
     def __init__(self, *args, cwd, env=None, command=None, interrupt_key=True, columns=80):
         self.master, self.slave = os.openpty()
@@ -102,7 +93,8 @@ class PtySession:
         while self.proc.poll() is None and self._waiting_input() > 0:
             if time.monotonic() > deadline:
                 raise AssertionError("the program never read %r; screen %r" % (keys, self.screen))
-            time.sleep(0.01)
+            # What the program writes as it reads (its echo) wakes this wait.
+            self._pump(0.01)
 
     def _waiting_input(self):
         """The bytes typed that the program has not read yet."""

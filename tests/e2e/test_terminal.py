@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from harness import BINARY, CopyTestCase, clean_env
-from pty_session import PtySession, wait_asleep
+from pty_session import PtySession
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -131,8 +131,10 @@ class BreakKey(TerminalTestCase):
                                 cwd=self.dir, env=env)
         self.addCleanup(proc.stdin.close)
         self.addCleanup(proc.stdout.close)
+        # The prompt goes out just before the line input, and the handler is
+        # in place long before: a SIGINT from here on is taken at that read,
+        # whether it comes before the read begins or while it waits.
         self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
-        wait_asleep(proc.pid)  # in its line input
         os.kill(proc.pid, signal.SIGINT)
         self.assertEqual((proc.wait(10), proc.stdout.read()), (-signal.SIGINT, b""))
 
