@@ -41,6 +41,28 @@ std::string contents(const std::string& file) {
     return bytes;
 }
 
+// Where a pass writes: `dst` here, and drive D: on another filesystem
+// where there is one, which the kernel cannot copy to, so that the host's
+// buffer moves the binary chunks. D: is removed with the fixture.
+struct Destinations {
+    std::vector<std::pair<const char*, std::string>> names;
+    std::string other;
+    explicit Destinations(const std::string& here) : names{{"dst", here}} {
+        char made[] = "/dev/shm/posix-pass-XXXXXX";
+        if (::mkdtemp(made) == nullptr) return;
+        other = made;
+        ::setenv("VELTRIX_DRIVES", ("d=" + other).c_str(), 1);
+        posix::reload_drives();
+        names.push_back({"d:dst", other + "/dst"});
+    }
+    ~Destinations() {
+        std::error_code ignored;
+        if (!other.empty()) fs::remove_all(other, ignored);
+    }
+    Destinations(const Destinations&) = delete;
+    Destinations& operator=(const Destinations&) = delete;
+};
+
 struct Case {
     size_t size;
     size_t stop_at;    // past the end: none
@@ -66,22 +88,8 @@ TEST_F(PosixHost, APassStopsOnTheEdgeOfTheChunkThatEndsIt) {
         {40 * kChunk + 9, (2 << 20) + 3, kChunk, kChunk},
         {40 * kChunk + 9, 40 * kChunk + 8, 0, 5},
     };
-    // Drive D: lies on another filesystem where there is one, which the
-    // kernel cannot copy to: the host's buffer moves the binary chunks.
-    std::vector<std::pair<const char*, std::string>> dests = {{"dst", path("dst")}};
-    char other[] = "/dev/shm/posix-pass-XXXXXX";
-    struct Remove {
-        std::string at;
-        ~Remove() {
-            std::error_code ignored;
-            if (!at.empty()) fs::remove_all(at, ignored);
-        }
-    } remove{::mkdtemp(other) != nullptr ? other : ""};
-    if (!remove.at.empty()) {
-        ::setenv("VELTRIX_DRIVES", ("d=" + remove.at).c_str(), 1);
-        posix::reload_drives();
-        dests.push_back({"d:dst", remove.at + "/dst"});
-    }
+    const Destinations destinations(path("dst"));
+    const auto& dests = destinations.names;
     for (const Case& c : cases) {
         const std::string source = text(c.size, c.stop_at);
         write_file("src", source);
@@ -206,20 +214,8 @@ TEST_F(PosixHost, ABinaryPassKeepsTheSourcesHoles) {
         // Data first and last, the size a multiple of the chunk.
         {200 * kChunk, {{0, 5000}, {70 * kChunk, 2 * kMiB}, {200 * kChunk - 4096, 4096}}},
     };
-    std::vector<std::pair<const char*, std::string>> dests = {{"dst", path("dst")}};
-    char other[] = "/dev/shm/posix-holes-XXXXXX";
-    struct Remove {
-        std::string at;
-        ~Remove() {
-            std::error_code ignored;
-            if (!at.empty()) fs::remove_all(at, ignored);
-        }
-    } remove{::mkdtemp(other) != nullptr ? other : ""};
-    if (!remove.at.empty()) {
-        ::setenv("VELTRIX_DRIVES", ("d=" + remove.at).c_str(), 1);
-        posix::reload_drives();
-        dests.push_back({"d:dst", remove.at + "/dst"});
-    }
+    const Destinations destinations(path("dst"));
+    const auto& dests = destinations.names;
     for (const Case& c : cases) {
         const std::string source = sparse(path("src"), c.size, c.data);
         const size_t whole = c.size - c.size % kChunk;
