@@ -22,6 +22,7 @@
 #include "posix/files/escapes.h"
 #include "posix/files/generations.h"
 #include "posix/files/listings.h"
+#include "posix/files/lookup.h"
 #include "posix/files/name_text.h"
 #include "posix/files/searches.h"
 #include "posix/files/typed.h"
@@ -61,15 +62,6 @@ Reached& reached_slot() {
 // The resolves made, counted so that a parent's stat tells which took it.
 uint32_t resolves = 0;
 
-// The path of the entry a lookup looks at, its buffer kept for the next.
-std::string probe;
-
-// The stat of `leaf` in `dir`, as stat_of.
-int stat_in(const std::string& dir, std::string_view leaf, struct stat* st) {
-    join_into(&probe, dir, leaf);
-    return stat_of(probe, st);
-}
-
 // The directory the program is about to change, as it stood just before.
 struct BeforeChange {
     bool known = false;
@@ -89,49 +81,6 @@ void restamp(const std::string& dir) {
     for (Reached& entry : reached) {
         if (!entry.text.empty() && entry.known && entry.dir == dir) entry.st = st;
     }
-}
-
-// Takes the spelling `exact` when it is listed and still there; otherwise
-// the one spelling listed, when a name has one. Twins (README and ReadMe)
-// are each reached only as spelled: another spelling would pick one of them
-// by chance, and a write would land in a file the user did not name.
-int take_listed(const std::string& dir, const std::vector<std::string>& names,
-                const std::string& exact, std::string* actual, struct stat* st) {
-    if (std::find(names.begin(), names.end(), exact) != names.end() &&
-        stat_in(dir, exact, st) == 0) {
-        *actual = exact;
-        return 0;
-    }
-    if (names.size() != 1 || names[0] == exact || stat_in(dir, names[0], st) != 0) return ENOENT;
-    *actual = names[0];
-    return 0;
-}
-
-// Finds one component in a directory: the exact spelling first, then the
-// one other spelling of the cached folded listing. `dir_st`, when given, is
-// the directory's stat just taken: with a listing it vouches for, no
-// spelling the listing lacks is looked for. Returns 0 or an errno (ENOENT
-// when absent).
-int lookup(const std::string& dir, const std::string& component, std::string* actual,
-           struct stat* st, const struct stat* dir_st = nullptr) {
-    if (const Listing* listing = trusted_listing(dir, dir_st))
-        return take_listed(dir, spellings(*listing, component), component, actual, st);
-    if (stat_in(dir, component, st) == 0) {
-        *actual = component;
-        return 0;
-    }
-    const int error = errno;
-    if (error != ENOENT) return error;
-    const Listing* listing = listing_of(dir);
-    if (listing == nullptr) return ENOENT;
-    return take_listed(dir, spellings(*listing, component), component, actual, st);
-}
-
-// Whether a directory holds further spellings of a name but for case.
-bool has_twins(const std::string& dir, const std::string& spelled) {
-    const Listing* listing = listing_of(dir);
-    if (listing == nullptr) return false;
-    return spellings(*listing, spelled).size() > 1;
 }
 
 // The spelling a live search lends a name that folds to its current match.
