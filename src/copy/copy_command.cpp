@@ -184,14 +184,11 @@ void choose_destination_and_mode() {
 }  // namespace
 
 void copy_command(char* line) {
+    // Both records start every command as new, so that no setting of one
+    // line, however it was added, carries into the next.
     command = CommandStorage{};
+    reset_copy_state();
     command.first_match = 1;
-    state.ascii_mode = 0;
-    state.binary_mode = 0;
-    state.concatenating = 0;
-    state.close_between_chunks = 0;
-    state.files_copied = 0;
-    state.copy_failed = 0;
 
     char* at = skip_blanks(line);
     string_to_lower(at);

@@ -6,7 +6,7 @@
 #include "cmdline/options.h"
 #include "sys/dos_text.h"
 
-// Program-wide 16-bit fields, zero at start, reused by every command.
+// Program-wide 16-bit fields, zero at the start of every command.
 struct CopyState {
     uint16_t chunk_ready;   // the buffer holds a chunk not yet written
     uint16_t chunk_length;  // valid bytes at the start of the buffer

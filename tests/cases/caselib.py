@@ -17,6 +17,9 @@ FIXTURE_TIME = calendar.timegm((1999, 1, 1, 0, 0, 0))
 ESCAPES = {"r": b"\r", "n": b"\n", "t": b"\t", "\\": b"\\", '"': b'"'}
 
 
+PROMPT = b"Copy:- "
+
+
 def counted(files):
     """The count line that ends every command past its analysis."""
     return b"%8d File(s) copied\r\r\n" % files
@@ -46,10 +49,19 @@ class Case:
         self.keys = b""     # for a host that reads them apart
         self.has_console = False
         self.has_keys = False
-        self.tail = None
+        self.tail = None    # the command tail; None for a prompt session
+        self.lines = []     # the lines typed at the prompt, an empty one after them
+        self.prompt = False
         self.output = b""
         self.after = []
         self.absent = []
+
+    def ran(self):
+        return self.tail is not None or self.prompt
+
+    def typed(self):
+        """What the case types: its tail, or its lines one after another."""
+        return self.tail if self.tail is not None else b" ".join(self.lines)
 
 
 def parse_bytes(line, at, where):
@@ -153,7 +165,7 @@ def load_cases(folder=None):
             if not word:
                 continue
             if word == "case":
-                if current is not None and current.tail is None:
+                if current is not None and not current.ran():
                     raise CaseError("%s: the case before has no tail" % where)
                 name = next_word(line, at)[0]
                 if not re.fullmatch(r"\w+", name, re.ASCII):
@@ -166,7 +178,7 @@ def load_cases(folder=None):
             if current is None:
                 raise CaseError("%s: a line before the first case" % where)
             c = current
-            after = c.tail is not None
+            after = c.tail is not None or c.prompt
             if word == "file":
                 (c.after if after else c.setup).append(parse_file(line, at, where, after))
             elif word == "dir" and not after:
@@ -181,10 +193,20 @@ def load_cases(folder=None):
                 else:
                     c.keys += data
                     c.has_keys = True
-            elif word == "tail" and not after:
+            elif word in ("tail", "line") and not after:
                 rest = line[at:].lstrip(" ")
-                c.tail = (parse_bytes(rest, 0, where)[0] if rest.startswith('"')
-                          else rest.encode("latin-1"))
+                text = (parse_bytes(rest, 0, where)[0] if rest.startswith('"')
+                        else rest.encode("latin-1"))
+                if word == "line":
+                    c.lines.append(text)
+                elif c.lines:
+                    raise CaseError("%s: a case has a tail or lines, not both" % where)
+                else:
+                    c.tail = text
+            elif word == "prompt" and not after:
+                if not c.lines:
+                    raise CaseError("%s: prompt wants the lines typed before it" % where)
+                c.prompt = True
             elif word == "out" and after:
                 kind, mark = next_word(line, at)
                 if kind == "echo":
@@ -197,7 +219,7 @@ def load_cases(folder=None):
                 c.absent.append(next_word(line, at)[0])
             else:
                 raise CaseError("%s: unexpected '%s'" % (where, word))
-        if current is not None and current.tail is None:
+        if current is not None and not current.ran():
             raise CaseError("%s: the case has no tail" % current.where)
     return cases
 
@@ -222,6 +244,22 @@ def expected_tree(case, after=None, absent=None):
         names.pop(name.lower(), None)
         unchanged.pop(name.lower(), None)
     return names, unchanged
+
+
+def strip_echo(output, lines):
+    """The output of a prompt session without the echo of its typed lines:
+    the emulator's keyboard and the simulated machine echo a typed line and
+    its CR, a piped standard input on Linux echoes nothing."""
+    kept = b""
+    for line in list(lines) + [b""]:
+        at = output.find(PROMPT)
+        if at < 0:
+            break
+        kept += output[:at + len(PROMPT)]
+        output = output[at + len(PROMPT):]
+        if output.startswith(line + b"\r"):
+            output = output[len(line) + 1:]
+    return kept + output
 
 
 def dash_in_a_name(tail):
@@ -257,6 +295,6 @@ def add_case_tests(test_class, check, loaded=None):
         loaded.extend(cases)
     for case in cases:
         def test(self, case=case):
-            with self.subTest(where=case.where, tail=case.tail):
+            with self.subTest(where=case.where, tail=case.typed()):
                 check(self, case)
         setattr(test_class, "test_" + case.name, test)

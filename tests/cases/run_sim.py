@@ -5,7 +5,7 @@ agree."""
 import os
 import unittest
 
-from caselib import add_case_tests, dash_in_a_name, expected_tree
+from caselib import add_case_tests, dash_in_a_name, expected_tree, strip_echo
 from simulated import FIXTURE_CLOCK, FIXTURE_DATE, HIDDEN, READ_ONLY, Machine
 
 # The configuration the runner's program was built in: "linux" or "dos".
@@ -39,12 +39,14 @@ class SimulatedCases(unittest.TestCase):
                 what, entry.name, found.date, found.time))
 
     def run_case(self, case):
-        if CONFIG != "linux" and dash_in_a_name(case.tail):
+        if CONFIG != "linux" and dash_in_a_name(case.typed()):
             self.skipTest("a dash inside a name is a switch in the DOS configuration")
         result = machine.run(case.tail, case.setup,
                              console=case.console if case.has_console else None,
-                             keys=case.keys if case.has_keys else None)
-        self.assertEqual((result.output, result.code), (case.output, 0))
+                             keys=case.keys if case.has_keys else None, lines=case.lines)
+        output = result.output if case.tail is not None else strip_echo(result.output, case.lines)
+        # The verify setting is put back after every command.
+        self.assertEqual((output, result.code, result.verify), (case.output, 0, False))
         names, unchanged = expected_tree(case)
         self.assertEqual({name: f.directory for name, f in result.found.items()}, names)
         for name, entry in unchanged.items():

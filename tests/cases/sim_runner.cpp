@@ -116,6 +116,7 @@ int main() {
                 std::printf("output %zu\n", run.output.size());
                 put(run.output);
                 std::printf("exit %d\n", run.exit_code);
+                std::printf("verify %d\n", sim::verify_flag() ? 1 : 0);
                 tell_tree("");
                 std::printf("end\n");
                 std::fflush(stdout);

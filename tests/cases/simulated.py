@@ -27,10 +27,11 @@ class Found:
 
 
 class Result:
-    def __init__(self, output, code, found):
+    def __init__(self, output, code, found, verify=False):
         self.output = output
         self.code = code
         self.found = found  # folded name: Found
+        self.verify = verify  # the system's verify setting afterwards
 
     def __repr__(self):
         return "exit %d, output %r" % (self.code, self.output)
@@ -99,11 +100,13 @@ class Machine:
         output = self.process.stdout.read(int(length))
         kind, code = self.read_line()
         assert kind == "exit"
+        kind, verify = self.read_line()
+        assert kind == "verify"
         found = {}
         while True:
             words = self.read_line()
             if words[0] == "end":
-                return Result(output, int(code), found)
+                return Result(output, int(code), found, verify == "1")
             if words[0] == "dir":
                 name = self.process.stdout.read(int(words[1])).decode("latin-1")
                 found[name.lower()] = Found(name, True)

@@ -17,8 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 
 import emulator  # noqa: E402
-from caselib import (FIXTURE_TIME, add_case_tests, dash_in_a_name,  # noqa: E402
-                     expected_tree)
+from caselib import (FIXTURE_TIME, PROMPT, add_case_tests,  # noqa: E402
+                     dash_in_a_name, expected_tree, strip_echo)
 from emulator import make_files, tree  # noqa: E402
 
 TOOLS = os.environ.get("COPY_DOS_TOOLS", "")
@@ -48,8 +48,8 @@ def to_dos(data):
 
 
 def expected_output(case):
-    # The question's "(Y/N)" is text, not a path.
-    return to_dos(case.output).replace(b"(Y\\N)", b"(Y/N)")
+    # The question's "(Y/N)" and the prompt are text, not paths.
+    return to_dos(case.output).replace(b"(Y\\N)", b"(Y/N)").replace(to_dos(PROMPT), PROMPT)
 
 
 def console_keys(data):
@@ -73,7 +73,7 @@ def fits_8_3(path):
 
 def not_hosted(case):
     """Why the emulator cannot host a case, or None."""
-    if dash_in_a_name(case.tail):
+    if dash_in_a_name(case.typed()):
         return "a dash inside a name: DOS has '/' as its switch character"
     entries = case.setup + case.after
     if any(e.read_only or e.hidden for e in entries):
@@ -81,9 +81,13 @@ def not_hosted(case):
     long_names = [e.name for e in entries if not fits_8_3(e.name)]
     if long_names:
         return "long names (%s): the emulator's names are 8.3" % ", ".join(long_names)
-    words = re.split(rb"[ \t,+]+", case.tail.strip())
-    if words[0].rstrip(b":") == b"nul":
-        return "a nul source: a read from the emulator's NUL never ends"
+    for typed in [case.tail] if case.tail is not None else case.lines:
+        words = re.split(rb"[ \t,+]+", typed.strip())
+        if words[0].rstrip(b":") == b"nul":
+            return "a nul source: a read from the emulator's NUL never ends"
+    if any(len(line) + 1 > emulator.KEYBOARD_KEYS for line in case.lines):
+        return "a line typed at the prompt longer than the keyboard buffer's %d keys" % (
+            emulator.KEYBOARD_KEYS)
     keys = console_keys(case.console)
     if emulator.longest_line(keys) > emulator.KEYBOARD_KEYS or len(keys) > emulator.KEYS_SIZE:
         return "a line of console input longer than the keyboard buffer's %d keys" % (
@@ -110,8 +114,12 @@ def setUpModule():
         if reason:
             skipped[case.name] = reason
             continue
-        run = session.add(tail=to_dos(case.tail), keys=console_keys(case.console),
-                          stdin=case.keys)
+        if case.tail is None:
+            keys = b"".join(to_dos(line) + b"\r" for line in case.lines) + b"\r"
+            run = session.add(tail=b"", keys=keys)
+        else:
+            run = session.add(tail=to_dos(case.tail), keys=console_keys(case.console),
+                              stdin=case.keys)
         make_files(session.workdir(run), case.setup, FIXTURE_TIME)
         runs[case.name] = run
     session.start()
@@ -144,8 +152,11 @@ class EmulatorCases(unittest.TestCase):
             why, expected, gone = EMULATOR_ANSWERS[case.name]
             sys.stderr.write("%s: the emulator answers otherwise: %s\n" % (case.name, why))
             after = [entry for entry in after if entry.name not in gone]
+        output = run.output
+        if case.tail is None:
+            output = strip_echo(output, [to_dos(line) for line in case.lines])
         # Verify is as it was and break checking stays on.
-        self.assertEqual((run.output, run.code, run.kind, run.verify, run.checking),
+        self.assertEqual((output, run.code, run.kind, run.verify, run.checking),
                          (expected, 0, 0, 0, 1))
         self.assertEqual(run.errors, b"", "handle 2")
 
@@ -155,7 +166,7 @@ class EmulatorCases(unittest.TestCase):
         self.assertEqual({name: what[1] for name, what in found.items()}, names)
         # A date set with 5701h does not stick here: that of a plain copy
         # and that of a renewal are left to the other hosts.
-        renewal = b"+,," in case.tail
+        renewal = b"+,," in case.typed()
         for entry in list(unchanged.values()) + after:
             full = os.path.join(top, found[entry.name.lower()][0])
             with open(full, "rb") as f:

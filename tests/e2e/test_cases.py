@@ -73,15 +73,21 @@ class CommandCases(CopyTestCase):
             self.skipTest("no user extended attributes here")
         for entry in case.setup:
             self.make(entry)
-        # An argument's control character belongs to its name, where a DOS
-        # tail ends at it (test_copy_command shows both on the binary).
-        if re.search(rb"[\x01-\x08\x0a-\x1f]", case.tail):
-            self.skipTest("a control character in an argument is a name's byte")
-        # The tail goes over as its bytes, an argument between each two blanks
-        # or tabs, which the host joins back with one blank each.
-        result = self.run_copy(*re.split(rb"[ \t]", case.tail), stdin=case.input,
-                               env={"TZ": "UTC"})
-        self.assertOutput(result, case.output, 0)
+        # The table holds the system's exit codes, which every host gives.
+        env = {"TZ": "UTC", "VELTRIX_STATUS": "0"}
+        if case.tail is None:
+            # The lines come through a pipe, which echoes nothing.
+            typed = b"".join(line + b"\r\n" for line in case.lines) + b"\r\n"
+            self.assertOutput(self.run_copy(stdin=typed, env=env), case.output, 0)
+        else:
+            # An argument's control character belongs to its name, where a DOS
+            # tail ends at it (test_copy_command shows both on the binary).
+            if re.search(rb"[\x01-\x08\x0a-\x1f]", case.tail):
+                self.skipTest("a control character in an argument is a name's byte")
+            # The tail goes over as its bytes, an argument between each two
+            # blanks or tabs, which the host joins back with one blank each.
+            result = self.run_copy(*re.split(rb"[ \t]", case.tail), stdin=case.input, env=env)
+            self.assertOutput(result, case.output, 0)
 
         expected, unchanged = expected_tree(case)
         self.assertEqual(self.tree(), expected)
