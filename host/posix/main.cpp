@@ -21,6 +21,7 @@ namespace {
 bool start_host(int argc, char** argv) try {
     if (!posix::hold_memory_reserve()) return false;
     posix::reserve_standard_handles();
+    posix::note_broken_pipe_disposition();
     posix::install_process_signals();
     // The drives are read once, and read whole.
     (void)posix::backslash_separates();
@@ -39,7 +40,14 @@ int main(int argc, char** argv) {
     // With '/' as the switch character the command line is the system's
     // alone, so "--help" there is a name like any other.
     if (host::get_switch_char() == '-') {
-        if (posix::answer_convention(argc, argv)) return 0;
+        switch (posix::answer_convention(argc, argv)) {
+            case posix::Answered::printed:
+                return 0;
+            case posix::Answered::unwritten:
+                return 1;
+            case posix::Answered::no:
+                break;
+        }
         // As an invalid switch letter ends a command: nothing done, a failure
         // for the status setting.
         if (posix::refuse_long_option(argc, argv)) return host::get_status_setting() != 0 ? 2 : 0;

@@ -3,6 +3,7 @@
 #include "posix/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ constexpr uint16_t kMemoryTop = 0xA000;
 uint8_t* above_stack_memory;
 uint8_t break_checking;
 
+// The exit code of a start refused (release, command line, memory), which
+// tells no outcome of a copy.
+constexpr uint8_t kRefusedStart = 255;
+// The exit code of a run that reported a failure, as the program gives it.
+constexpr uint8_t kFailedRun = 2;
+
+// Whether the parent left SIGPIPE at its default, so that a reader gone
+// ends this program as it ends the parent's other commands.
+bool broken_pipe_kills = true;
+
 }  // namespace
 
 void reserve_standard_handles() {
@@ -44,6 +55,28 @@ void reserve_standard_handles() {
 }
 
 uint8_t process_psp[PSP_AREA_SIZE];
+
+void note_broken_pipe_disposition() {
+    struct sigaction before {};
+    if (::sigaction(SIGPIPE, nullptr, &before) == 0)
+        broken_pipe_kills = before.sa_handler != SIG_IGN;
+}
+
+void end_as_output_ended(uint8_t* code) {
+    const OutputFault fault = console_output_fault();
+    if (fault == OutputFault::none || *code == kRefusedStart) return;
+    // The program has put everything back; the broken pipe now ends it as
+    // it ends any Linux command that writes to it.
+    if (fault == OutputFault::broken && broken_pipe_kills) {
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+        raise(SIGPIPE);
+    }
+    *code = kFailedRun;
+}
 
 namespace {
 
@@ -146,8 +179,11 @@ void exit(uint8_t code) {
     posix::progress_erase();
     posix::terminal_leave();
     posix::flush_console();
+    // The shell's prompt starts on a line of its own, as after any command.
+    if (posix::console_mid_line()) posix::echo("\r\n", 2);
     // Only a break ends the program with 1.
     if (code == 1) posix::end_as_interrupted();
+    if (get_status_setting() != 0) posix::end_as_output_ended(&code);
     _exit(code);
 }
 

@@ -28,6 +28,16 @@ const char* build_psp(int argc, char** argv, uint8_t* psp);
 // so that reading con fails.
 void reserve_standard_handles();
 
+// Notes, before the program sets its own, whether the parent left SIGPIPE
+// to end the process.
+void note_broken_pipe_disposition();
+// When standard output failed a write, the run is a failure: its exit code
+// becomes the failed run's, and a pipe whose reader has gone ends the
+// process by SIGPIPE, as it ends other Linux commands, unless the parent
+// ignored that signal. A refused start keeps its code. The exit calls this
+// once all is put back.
+void end_as_output_ended(uint8_t* code);
+
 // The PSP the program runs with, which the host's PSP reads and writes reach.
 extern uint8_t process_psp[PSP_AREA_SIZE];
 

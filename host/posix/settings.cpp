@@ -69,10 +69,12 @@ Answer get_host_release() {
     return {static_cast<uint16_t>(value), 0};
 }
 
-// VELTRIX_STATUS=1 asks for an exit code that tells a failed run.
+// A failed run ends with an exit status that says so, as a Linux command's
+// does; VELTRIX_STATUS=0 keeps the system's codes, where only a break and a
+// refused start are told.
 uint8_t get_status_setting() {
     std::string_view setting;
-    return posix::setting_view("VELTRIX_STATUS", &setting) && setting == "1" ? 1 : 0;
+    return posix::setting_view("VELTRIX_STATUS", &setting) && setting == "0" ? 0 : 1;
 }
 
 }  // namespace host

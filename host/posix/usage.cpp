@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #ifndef COPY_VERSION
@@ -31,7 +32,7 @@ constexpr char kUsage[] =
     "  VELTRIX_DRIVES=a=/mnt/floppy,d=/srv/data   further drive letters\n"
     "  VELTRIX_PRN=FILE, VELTRIX_AUX=FILE         where prn and aux go\n"
     "  VELTRIX_SWITCHAR=/                         '/' switches, '\\' paths\n"
-    "  VELTRIX_STATUS=1                           exit 2 when a failure was reported\n"
+    "  VELTRIX_STATUS=0                           exit 0 after a reported failure\n"
     "  VELTRIX_PROGRESS=0                         no progress line on a terminal\n"
     "  VELTRIX_RELEASE=0x1460                     the system release told\n"
     "\n"
@@ -39,29 +40,36 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "copy (Veltrix) " COPY_VERSION "\n";
 
-void say(const char* text) {
+// Whether standard output took all of the text.
+bool say(const char* text) {
     size_t left = std::strlen(text);
     while (left > 0) {
         const ssize_t put = ::write(STDOUT_FILENO, text, left);
-        if (put <= 0) return;
+        if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;
+        if (put <= 0) return false;
         text += put;
         left -= static_cast<size_t>(put);
     }
+    return true;
 }
 
 }  // namespace
 
-bool answer_convention(int argc, char** argv) {
-    if (argc != 2) return false;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        say(kUsage);
-        return true;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        say(kVersion);
-        return true;
-    }
-    return false;
+Answered answer_convention(int argc, char** argv) {
+    if (argc != 2) return Answered::no;
+    const char* text = nullptr;
+    if (std::strcmp(argv[1], "--help") == 0) text = kUsage;
+    if (std::strcmp(argv[1], "--version") == 0) text = kVersion;
+    if (text == nullptr) return Answered::no;
+    if (say(text)) return Answered::printed;
+    // Said where a Linux command says it, since standard output failed.
+    const int error = errno;
+    const char* why = std::strerror(error);
+    (void)!::write(STDERR_FILENO, "copy: write error: ", 19);
+    (void)!::write(STDERR_FILENO, why, std::strlen(why));
+    (void)!::write(STDERR_FILENO, "\n", 1);
+    return Answered::unwritten;
 }
 
 // A long option is never a name: "--bogus" would be looked for as a file and

@@ -3,9 +3,14 @@
 
 namespace posix {
 
+// What answer_convention did: nothing (another command line), or printed its
+// text, whole or not.
+enum class Answered { no, printed, unwritten };
+
 // Prints the usage for a lone --help, or the version for a lone --version,
-// to standard output; false for any other command line.
-bool answer_convention(int argc, char** argv);
+// to standard output. A text that standard output did not take whole (a full
+// disk, say) is a failure, as for any Linux command.
+Answered answer_convention(int argc, char** argv);
 
 // Refuses the first argument that starts with "--" (any left once a lone
 // --help or --version is answered) with the program's message for an invalid

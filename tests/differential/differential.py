@@ -358,8 +358,8 @@ def run_linux(binary, trial):
         env.update(TZ="UTC", VELTRIX_PROGRESS="0")
         if not trial.dash:
             env["VELTRIX_SWITCHAR"] = "/"
-        if trial.status:
-            env["VELTRIX_STATUS"] = "1"
+        # The status the system gives unless the trial asks for the failure's.
+        env["VELTRIX_STATUS"] = "1" if trial.status else "0"
         if trial.tail is None:
             args = []
             stdin = b"".join(line + b"\r\n" for line in host_lines(trial))

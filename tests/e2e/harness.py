@@ -20,6 +20,10 @@ def clean_env():
     return {k: v for k, v in os.environ.items() if not k.startswith("VELTRIX_")}
 
 
+# The exit status of a run that reported a failure (VELTRIX_STATUS=0 gives 0).
+FAILED = 2
+
+
 def counted(files):
     """The count line that ends every command past its analysis."""
     return b"%8d File(s) copied\r\r\n" % files

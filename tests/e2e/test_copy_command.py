@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from harness import CopyTestCase, counted, echoed
+from harness import FAILED, CopyTestCase, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -28,7 +28,7 @@ class Refusals(CopyTestCase):
             with self.subTest(args=args):
                 self.write("a", b"aa")
                 before = os.stat(self.path("a"))
-                self.assertOutput(self.run_copy(*args), output, 0)
+                self.assertOutput(self.run_copy(*args), output, FAILED)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
                 self.assertEqual(self.read("a"), b"aa")
                 self.assertEqual(os.stat(self.path("a")).st_mtime_ns, before.st_mtime_ns)
@@ -73,7 +73,7 @@ class Forms(CopyTestCase):
     def test_own_destination_is_refused(self):
         for args in (["a"], ["a+"], ["a,"], ["a", "a"], ["c:a", "a"]):
             with self.subTest(args=args):
-                self.assertOutput(self.run_copy(*args), SELF + counted(0), 0)
+                self.assertOutput(self.run_copy(*args), SELF + counted(0), FAILED)
                 self.assertEqual(self.read("a"), self.A)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a", "b"])
 
@@ -136,7 +136,8 @@ class Walk(CopyTestCase):
         self.assertOutput(self.run_copy("*.txt", "d"),
                           echoed("ONE.TXT") + echoed("TWO.TXT") + counted(2), 0)
         self.assertEqual(sorted(os.listdir(self.path("d"))), ["one.txt", "two.txt"])
-        self.assertOutput(self.run_copy("*.txt", "c:"), echoed("ONE.TXT") + SELF + counted(0), 0)
+        self.assertOutput(self.run_copy("*.txt", "c:"), echoed("ONE.TXT") + SELF + counted(0),
+                          FAILED)
         self.assertEqual(self.read("one.txt"), b"1")
 
     def test_wildcard_to_a_mapped_drive(self):
@@ -162,7 +163,7 @@ class Walk(CopyTestCase):
         self.write("two.txt", b"2")
         env = {"VELTRIX_DRIVES": "d=" + self.dir}
         self.assertOutput(self.run_copy("*.txt", "d:", env=env),
-                          echoed("ONE.TXT") + SELF + counted(0), 0)
+                          echoed("ONE.TXT") + SELF + counted(0), FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["one.txt", "two.txt"])
         self.assertEqual(self.read("one.txt"), b"1\x1a1")
 
@@ -170,7 +171,7 @@ class Walk(CopyTestCase):
         os.mkdir(self.path("dd"))
         env = {"VELTRIX_DRIVES": "d=" + self.path("dd")}
         self.assertOutput(self.run_copy("*.xyz", "d:", env=env),
-                          echoed("*.XYZ") + NOT_FOUND + counted(0), 0)
+                          echoed("*.XYZ") + NOT_FOUND + counted(0), FAILED)
         self.assertEqual(os.listdir(self.path("dd")), [])
 
     def test_directory_or_file_on_another_drive_into_the_current_one(self):
@@ -226,7 +227,8 @@ class Walk(CopyTestCase):
     def test_destination_repeated_as_later_source(self):
         self.write("a", b"old a")
         self.write("b", b"bb\x1ab")
-        self.assertOutput(self.run_copy("b+a", "a"), echoed("B") + echoed("A") + LOST + counted(1), 0)
+        self.assertOutput(self.run_copy("b+a", "a"), echoed("B") + echoed("A") + LOST + counted(1),
+                          FAILED)
         self.assertEqual(self.read("a"), b"bb\x1a")
 
     def test_further_sources_reach_every_matched_file(self):
@@ -246,7 +248,7 @@ class Walk(CopyTestCase):
         self.write("n2.lst", b"l2")
         self.assertOutput(self.run_copy("*.txt+*.lst", "*.all"),
                           echoed("N1.TXT") + echoed("N1.LST") + NOT_FOUND + echoed("N2.TXT")
-                          + echoed("N2.LST") + counted(2), 0)
+                          + echoed("N2.LST") + counted(2), FAILED)
         self.assertEqual(self.read("n1.all"), b"t1\x1a")
         self.assertEqual(self.read("n2.all"), b"t2l2\x1a")
 
@@ -256,7 +258,7 @@ class Walk(CopyTestCase):
         self.assertEqual(self.read("x"), b"typed\r\n\x1a")
         self.assertLess(abs(os.stat(self.path("x")).st_mtime - time.time()), 60)
         self.assertOutput(self.run_copy("-b", "con", "y", stdin=b"typed\x1a"),
-                          b"Cannot do binary reads from a device\r\r\n" + counted(0), 0)
+                          b"Cannot do binary reads from a device\r\r\n" + counted(0), FAILED)
         self.assertFalse(os.path.exists(self.path("y")))
 
     def test_printer_destination(self):

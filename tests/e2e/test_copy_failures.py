@@ -7,7 +7,7 @@ import select
 import subprocess
 import time
 
-from harness import BINARY, CopyTestCase, clean_env, counted, echoed
+from harness import BINARY, FAILED, CopyTestCase, clean_env, counted, echoed
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -58,10 +58,11 @@ class LoseNothing(CopyTestCase):
             with self.subTest(kept=name):
                 self.assertEqual(after[name], entry)
 
-    def check(self, args, output, changed=(), **run):
+    def check(self, args, output, changed=(), code=FAILED, **run):
+        """Runs a command, which fails unless `code` says otherwise."""
         before = self.snapshot()
         with self.subTest(args=args):
-            self.assertOutput(self.run_copy(*args, **run), output, 0)
+            self.assertOutput(self.run_copy(*args, **run), output, code)
             self.assertTreeKept(before, self.snapshot(), changed)
 
     def setUp(self):
@@ -160,7 +161,7 @@ class LoseNothing(CopyTestCase):
         # Room for it all: every byte arrives.
         os.remove(self.path("one/z"))
         self.write("one/src", BIG + BIG[:3000])
-        self.check(["-b", "src", "dst"], counted(1), changed=["one/dst"], cwd=mount)
+        self.check(["-b", "src", "dst"], counted(1), changed=["one/dst"], code=0, cwd=mount)
         self.assertEqual(self.read("one/dst"), BIG + BIG[:3000])
 
     def test_holes_on_a_small_disk(self):
@@ -179,7 +180,7 @@ class LoseNothing(CopyTestCase):
                             f.write(b"x" * (data // 2))
                     if fits:
                         self.check(["-b", source, "d:copy"], counted(1), changed=["holes/copy"],
-                                   env=small)
+                                   code=0, env=small)
                         with open(self.path(source), "rb") as f:
                             self.assertTrue(f.read() == self.read("holes/copy"))
                     else:
@@ -205,10 +206,13 @@ class LoseNothing(CopyTestCase):
         self.assertEqual(self.read("x"), b"aa")
 
     def test_declined_file(self):
-        self.check(["a", "b", "-c"], b"A (Y/N) ? n\r\n" + counted(0), stdin=b"n")
+        # Declined is no failure.
+        self.check(["a", "b", "-c"], b"A (Y/N) ? n\r\n" + counted(0), code=0, stdin=b"n")
         self.check(["*.txt", "all", "-c"],
-                   b"ONE.TXT (Y/N) ? n\r\nTWO.TXT (Y/N) ? n\r\n" + counted(0), stdin=b"nn")
-        self.check(["-b", "big", "c", "-c"], b"BIG (Y/N) ? \r\n" + counted(0), stdin=b"\r")
+                   b"ONE.TXT (Y/N) ? n\r\nTWO.TXT (Y/N) ? n\r\n" + counted(0), code=0,
+                   stdin=b"nn")
+        self.check(["-b", "big", "c", "-c"], b"BIG (Y/N) ? \r\n" + counted(0), code=0,
+                   stdin=b"\r")
 
     def test_sharing_conflict(self):
         # A first copy that stalls on a full printer holds big open as its

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from harness import CopyTestCase, counted
+from harness import FAILED, CopyTestCase, counted
 
 CHUNK = 59904  # one buffer-full of the copy command
 MEDIA_ERROR = b"Physical Media Error\r\n"
@@ -144,15 +144,15 @@ class ReadFailures(CopyTestCase):
     def test_read_failing_part_way(self):
         # The destination keeps the first buffer-full, with the source's
         # stamp, and counts.
-        self.assertOutput(self.run_copy("media/big", "b"), MEDIA_ERROR + counted(1))
+        self.assertOutput(self.run_copy("media/big", "b"), MEDIA_ERROR + counted(1), FAILED)
         self.assertEqual(self.read("b"), self.big[:CHUNK])
         self.assertEqual(os.stat(self.path("b")).st_mtime, STAMP)
         self.assertEqual(sorted(os.listdir(self.dir)), ["b", "media"])
 
     def test_read_failing_at_once_creates_nothing(self):
         self.write("c", b"kept")
-        self.assertOutput(self.run_copy("media/bad", "b"), MEDIA_ERROR + counted(0))
-        self.assertOutput(self.run_copy("media/bad", "c"), MEDIA_ERROR + counted(0))
+        self.assertOutput(self.run_copy("media/bad", "b"), MEDIA_ERROR + counted(0), FAILED)
+        self.assertOutput(self.run_copy("media/bad", "c"), MEDIA_ERROR + counted(0), FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["c", "media"])
         self.assertEqual(self.read("c"), b"kept")
 
@@ -161,7 +161,7 @@ class ReadFailures(CopyTestCase):
         os.mkdir(self.path("out"))
         self.assertOutput(self.run_copy("media/*.*", "out"),
                           b"MEDIA/BAD\r\r\n" + MEDIA_ERROR + b"MEDIA/BIG\r\r\n" + MEDIA_ERROR
-                          + counted(1))
+                          + counted(1), FAILED)
         self.assertEqual(os.listdir(self.path("out")), ["big"])
         self.assertEqual(self.read("out/big"), self.big[:CHUNK])
 

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import time
 
-from harness import BINARY, CopyTestCase, Result, clean_env, counted, echoed
+from harness import BINARY, FAILED, CopyTestCase, Result, clean_env, counted, echoed
 
 CHUNK = 59904  # one buffer-full of the copy command
 
@@ -95,7 +95,7 @@ class LargeFiles(CopyTestCase):
                 with self.subTest(size=size, args=args):
                     full = self.sparse("big", size, b"HEAD")
                     self.assertOutput(self.run_copy(*args),
-                                      echoed("BIG") + DENIED + counted(0))
+                                      echoed("BIG") + DENIED + counted(0), FAILED)
                     st = os.stat(full)
                     self.assertEqual((st.st_size, st.st_mtime), (size, 1e9))
                     self.assertEqual(self.head_and_tail("big", 4)[0], b"HEAD")

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, Result, clean_env, counted, echoed
+from harness import BINARY, FAILED, CopyTestCase, Result, clean_env, counted, echoed
 from pty_session import PtySession
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -56,8 +56,8 @@ class LongOptions(CopyTestCase):
             with self.subTest(args=args):
                 refusal = b"Invalid option:  `%s'\r\r\n" % next(
                     a for a in args if a.startswith("--")).encode()
-                self.assertOutput(self.run_copy(*args), refusal)
-                self.assertOutput(self.run_copy(*args, env={"VELTRIX_STATUS": "1"}), refusal, 2)
+                self.assertOutput(self.run_copy(*args), refusal, FAILED)
+                self.assertOutput(self.run_copy(*args, env={"VELTRIX_STATUS": "0"}), refusal, 0)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
 
     def test_a_file_of_such_a_name_is_named_by_its_path(self):
@@ -74,19 +74,22 @@ class LongOptions(CopyTestCase):
 
 class Status(CopyTestCase):
 
-    def test_status_setting_makes_a_failure_the_exit_code(self):
+    def test_a_failure_is_the_exit_code_unless_the_setting_says_0(self):
         self.write("a", b"aa")
-        on = {"VELTRIX_STATUS": "1"}
+        off = {"VELTRIX_STATUS": "0"}
         cases = [
-            (["a", "b"], on, b"", 0),
-            (["missing", "x"], on, b"", 2),
-            (["a", "b", "c"], on, b"", 2),
-            (["a", "a"], on, b"", 2),
-            ([], on, b"missing x\na c\n", 2),
-            ([], on, b"a d\n", 0),
-            # By default the outcome never changes the exit code.
-            (["missing", "x"], None, b"", 0),
-            (["missing", "x"], {"VELTRIX_STATUS": "0"}, b"", 0),
+            (["a", "b"], None, b"", 0),
+            (["missing", "x"], None, b"", 2),
+            (["a", "b", "c"], None, b"", 2),
+            (["a", "a"], None, b"", 2),
+            ([], None, b"missing x\na c\n", 2),
+            ([], None, b"a d\n", 0),
+            (["missing", "x"], {"VELTRIX_STATUS": "1"}, b"", 2),
+            (["missing", "x"], {"VELTRIX_STATUS": " 0 "}, b"", 0),
+            # With 0 the outcome never changes the exit code.
+            (["missing", "x"], off, b"", 0),
+            ([], off, b"missing x\na c\n", 0),
+            (["-q", "a", "b"], off, b"", 0),
         ]
         for args, env, stdin, code in cases:
             with self.subTest(args=args, env=env, stdin=stdin):
@@ -268,3 +271,49 @@ class OutputToAFileOrPipe(CopyTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OutputThatFails(CopyTestCase):
+    """Standard output that does not take what is written is a failure, as
+    for any Linux command; VELTRIX_STATUS=0 keeps the system's codes."""
+
+    def run_into(self, stdout, *args, env=None, ignore_pipe=False):
+        full_env = clean_env()
+        full_env.update(env or {})
+        return subprocess.Popen(
+            [BINARY, *args], cwd=self.dir, env=full_env, stdout=stdout, stderr=subprocess.PIPE,
+            preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore_pipe
+            else None)
+
+    def test_a_reader_gone_ends_the_copy_by_sigpipe(self):
+        # As 'copy -b big con | head -c10'.
+        data = bytes(range(256)) * 20000
+        self.write("big", data)
+        for env, ignore_pipe, code in [(None, False, -signal.SIGPIPE),
+                                       ({"VELTRIX_STATUS": "0"}, False, 0),
+                                       # A parent that ignores SIGPIPE is told by the status.
+                                       (None, True, FAILED)]:
+            with self.subTest(env=env, ignore_pipe=ignore_pipe):
+                proc = self.run_into(subprocess.PIPE, "-b", "big", "con", env=env,
+                                     ignore_pipe=ignore_pipe)
+                head = proc.stdout.read(10)
+                proc.stdout.close()
+                self.assertEqual((head, proc.wait(30), proc.stderr.read()), (data[:10], code, b""))
+                proc.stderr.close()
+
+    def test_a_full_disk_for_the_messages_fails_the_run(self):
+        self.write("a", b"data")
+        for env, code in [(None, FAILED), ({"VELTRIX_STATUS": "0"}, 0)]:
+            with self.subTest(env=env), open("/dev/full", "wb") as full:
+                proc = self.run_into(full, "a", "b", env=env)
+                self.assertEqual((proc.wait(30), proc.stderr.read()), (code, b""))
+                proc.stderr.close()
+                self.assertEqual(self.read("b"), b"data")
+
+    def test_help_and_version_that_cannot_be_written_fail(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option=option), open("/dev/full", "wb") as full:
+                proc = self.run_into(full, option)
+                self.assertEqual((proc.wait(30), proc.stderr.read()),
+                                 (1, b"copy: write error: No space left on device\n"))
+                proc.stderr.close()

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, CopyTestCase, counted, echoed, user_xattrs_work
+from harness import BINARY, FAILED, CopyTestCase, counted, echoed, user_xattrs_work
 
 
 def local_time(*fields):
@@ -69,7 +69,7 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(result, b"Copy:- \r\n" + counted(1) + b"Copy:- ")
         self.assertEqual(self.read("y"), b"upper")
         # Spelled like neither: no source, and as a destination a new file.
-        self.assertOutput(self.run_copy("Readme", "w"), b"File not found\r\n" + counted(0))
+        self.assertOutput(self.run_copy("Readme", "w"), b"File not found\r\n" + counted(0), FAILED)
         self.assertFalse(os.path.exists(self.path("w")))
         self.assertOutput(self.run_copy("n", "Readme"), counted(1))
         self.assertOutput(self.run_copy("n", "readme"), counted(1))
@@ -95,7 +95,7 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(self.run_copy("-b", "d:/../../x.txt", "back", env=env), counted(1))
         self.assertEqual(self.read("back"), b"x")
         self.assertOutput(self.run_copy("-b", "x.txt", "q:y", env=env),
-                          b"Invalid drive specification\r\n" + counted(0))
+                          b"Invalid drive specification\r\n" + counted(0), FAILED)
 
     def test_dot_files_only_with_s(self):
         self.write(".profile", "dot")
@@ -124,7 +124,8 @@ class LinuxFiles(CopyTestCase):
                 self.write(name, name)
                 os.setxattr(self.path(name), "user.DOSATTRIB", value)
                 # Hidden and system files are not found without -s, even by name.
-                self.assertOutput(self.run_copy(name, "out"), b"File not found\r\n" + counted(0))
+                self.assertOutput(self.run_copy(name, "out"), b"File not found\r\n" + counted(0),
+                                  FAILED)
                 self.assertOutput(self.run_copy("-s", name, "out"), counted(1))
                 self.assertEqual(os.getxattr(self.path("out/" + name), "user.DOSATTRIB"), text)
                 # What the copy wrote reads back as the same bits.
@@ -140,7 +141,7 @@ class LinuxFiles(CopyTestCase):
         self.assertEqual(os.stat(self.path("copy")).st_mode & 0o222, 0)
         # A read-only destination refuses, root or not, and keeps its bytes.
         self.assertOutput(self.run_copy("-b", "other", "copy"),
-                          b"Access denied\r\n" + counted(0))
+                          b"Access denied\r\n" + counted(0), FAILED)
         self.assertEqual(self.read("copy"), b"locked")
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run as another user")
@@ -246,7 +247,7 @@ class LinuxFiles(CopyTestCase):
         # deny-write; the source is far longer than the pipe holds.
         with self.copy_stalled_on_printer("big") as first:
             self.assertOutput(self.run_copy("-b", "small", "big"),
-                              b"File Sharing Conflict\r\n" + counted(0))
+                              b"File Sharing Conflict\r\n" + counted(0), FAILED)
             self.assertEqual(self.read("big"), big)
             # Readers share the file.
             self.assertOutput(self.run_copy("-b", "big", "big2"), counted(1))
@@ -279,7 +280,7 @@ class LinuxFiles(CopyTestCase):
         self.write("a", "data")
         for args in (("a", "prn"), ("a", "lpt1"), ("a", "aux"), ("a", "com1"), ("aux", "x")):
             with self.subTest(args=args):
-                self.assertOutput(self.run_copy(*args), b"Access denied\r\n" + counted(0))
+                self.assertOutput(self.run_copy(*args), b"Access denied\r\n" + counted(0), FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
 
     def test_password_parts(self):
@@ -296,7 +297,8 @@ class LinuxFiles(CopyTestCase):
         self.assertOutput(self.run_copy("a;b", "out"), counted(1))
         self.assertEqual(sorted(os.listdir(self.path("out"))), ["a;b", "x.txt", "y.txt", "z.txt"])
         self.assertEqual((self.read("out/a;b"), self.read("out/z.txt")), (b"kept", b"x"))
-        self.assertOutput(self.run_copy("missing;pw", "out"), b"File not found\r\n" + counted(0))
+        self.assertOutput(self.run_copy("missing;pw", "out"), b"File not found\r\n" + counted(0),
+                          FAILED)
 
     def test_verify(self):
         data = bytes(range(256)) * 500

@@ -4,7 +4,7 @@ argument, and paths as long as the command line allows."""
 import os
 import unittest
 
-from harness import CopyTestCase, counted, echoed
+from harness import FAILED, CopyTestCase, counted, echoed
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -41,7 +41,7 @@ class Dashes(CopyTestCase):
 
     def test_an_unknown_switch_behind_a_blank_is_still_refused(self):
         self.write("a-b", b"ab")
-        self.assertOutput(self.run_copy("a-b", "c", "-q"), b"Invalid option:  `-q'")
+        self.assertOutput(self.run_copy("a-b", "c", "-q"), b"Invalid option:  `-q'", FAILED)
         self.assertFalse(os.path.exists(self.path("c")))
 
 
@@ -69,9 +69,10 @@ class Blanks(CopyTestCase):
     def test_typed_lines_and_the_dos_switch_character_split_at_blanks(self):
         self.write("a", b"aa")
         # At the prompt a blank separates names, as always.
-        self.assertOutput(self.run_copy(stdin=b"a b c\n"), PROMPT + b"\r\n" + TOO_MANY + PROMPT)
+        self.assertOutput(self.run_copy(stdin=b"a b c\n"), PROMPT + b"\r\n" + TOO_MANY + PROMPT,
+                          FAILED)
         # With '/' the tail is the arguments joined, as typed.
-        self.assertOutput(self.run_copy("a b", "c", env=SLASH), TOO_MANY)
+        self.assertOutput(self.run_copy("a b", "c", env=SLASH), TOO_MANY, FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["a"])
 
 

@@ -10,7 +10,7 @@ import socket
 import subprocess
 import time
 
-from harness import BINARY, CopyTestCase, Result, counted
+from harness import BINARY, FAILED, CopyTestCase, Result, counted
 
 DISK_FULL = b"\r\r\nDisk full\r\r\n"
 CONFLICT = b"File Sharing Conflict\r\n"
@@ -39,7 +39,7 @@ class LinuxSafety(CopyTestCase):
                                    (["-b", "log+big"], b"LOG\r\r\nBIG\r\r\n" + DISK_FULL
                                     + counted(0), b"HEAD\n")):
             with self.subTest(args=args):
-                self.assertOutput(self.run_as(*args, shell=limited), output, 0)
+                self.assertOutput(self.run_as(*args, shell=limited), output, FAILED)
                 if kept is None:
                     self.assertFalse(os.path.exists(self.path("keep")))
                 else:
@@ -88,9 +88,9 @@ class LinuxSafety(CopyTestCase):
                 return self.run_as(*args, enter=enter, env=env, pass_fds=(deep_fd,))
 
             with self.subTest(where=where):
-                self.assertOutput(run("/src", "out"), invalid)
+                self.assertOutput(run("/src", "out"), invalid, FAILED)
                 # A source that cannot be looked at is searched as a directory.
-                self.assertOutput(run("src", "/out"), b"SRC/*.*\r\r\n" + invalid)
+                self.assertOutput(run("src", "/out"), b"SRC/*.*\r\r\n" + invalid, FAILED)
                 self.assertEqual(sorted(os.listdir(self.path("root"))), ["d" * 200, "src"])
                 # Absolute names keep working.
                 self.assertOutput(run("/src", "/kept"), counted(1))
@@ -109,7 +109,7 @@ class LinuxSafety(CopyTestCase):
             self.assertLess(time.time(), deadline, "the first copy never wrote x")
             time.sleep(0.05)
         # The second copy is refused before it cuts the file.
-        self.assertOutput(self.run_copy("-b", "small", "x"), CONFLICT + counted(0))
+        self.assertOutput(self.run_copy("-b", "small", "x"), CONFLICT + counted(0), FAILED)
         self.assertEqual(self.read("x"), b"first line\n")
         out, _ = writer.communicate(b"second line\n", timeout=30)
         self.assertOutput(Result(out, writer.returncode), counted(1))
@@ -221,7 +221,7 @@ class LinuxSafety(CopyTestCase):
         for args in (["fifo", "x"], ["sock", "x"], ["/dev/zero", "x"], ["-b", "a", "fifo"],
                      ["a", "sock"]):
             with self.subTest(args=args):
-                self.assertOutput(self.run_copy(*args, timeout=10), refused)
+                self.assertOutput(self.run_copy(*args, timeout=10), refused, FAILED)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a", "fifo", "sock"])
 
     def test_con_output_that_goes_nowhere_fails_the_copy(self):
@@ -234,13 +234,14 @@ class LinuxSafety(CopyTestCase):
             with self.subTest(args=args):
                 self.assertOutput(self.run_as(*args, shell='exec "$0" "$@" >/dev/full',
                                               env=status), b"", 2)
-        # A pipe whose reader is gone, as behind 'head -c1'.
+        # A pipe whose reader is gone, as behind 'head -c1', ends the program
+        # by SIGPIPE, as it ends other Linux commands.
         reader, writer = os.pipe()
         os.close(reader)
         proc = subprocess.run([COPY, "big", "con"], cwd=self.dir, stdout=writer,
                               env={"PATH": os.environ["PATH"], **status}, timeout=30)
         os.close(writer)
-        self.assertEqual(proc.returncode, 2)
+        self.assertEqual(proc.returncode, -signal.SIGPIPE)
         self.assertOutput(self.run_as("a", "con", env=status), b"data\r\n" + counted(1))
 
     def test_short_of_memory_at_every_step(self):
@@ -281,7 +282,10 @@ class LinuxSafety(CopyTestCase):
                         self.assertEqual(self.read("out"), b"old")
                         complete = 0
                         continue
-                    self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout)
+                    # A file that memory stopped is a failure.
+                    failed = b"Insufficient Memory" in out
+                    self.assertEqual((proc.returncode, proc.stderr), (FAILED if failed else 0, b""),
+                                     proc.stdout)
                     if out == b"Insufficient Memory":  # no transfer buffer: nothing done
                         self.assertEqual(self.read("out"), b"old")
                         complete = 0
@@ -308,7 +312,7 @@ class LinuxSafety(CopyTestCase):
     def test_closed_standard_handles(self):
         # A closed standard input is a con that cannot be read, not an empty one.
         self.assertOutput(self.run_as("con", "x", shell='exec "$0" "$@" <&-'),
-                          b"Physical Media Error\r\n" + counted(0))
+                          b"Physical Media Error\r\n" + counted(0), FAILED)
         self.assertFalse(os.path.exists(self.path("x")))
         # With standard output closed, what would be shown goes nowhere, and
         # never into a file the copy has open.

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BINARY, CopyTestCase, clean_env
+from harness import BINARY, FAILED, CopyTestCase, clean_env
 
 PROMPT = b"Copy:- "
 TOO_MANY = b"Invalid number of parameters\r\r\n"
@@ -21,7 +21,8 @@ class Loop(CopyTestCase):
     def test_lines_are_run_until_the_end_of_input(self):
         # The last line needs no LF; a CR before an LF is not part of the line.
         self.assertOutput(self.run_copy(stdin=b"a b c\r\n  a b c"),
-                          PROMPT + b"\r\n" + TOO_MANY + PROMPT + b"\r\n" + TOO_MANY + PROMPT, 0)
+                          PROMPT + b"\r\n" + TOO_MANY + PROMPT + b"\r\n" + TOO_MANY + PROMPT,
+                          FAILED)
 
     def test_host_release(self):
         refused = b"Incorrect version of DOS\r\r\n"
@@ -36,7 +37,7 @@ class Loop(CopyTestCase):
                 self.assertOutput(self.run_copy(env={"VELTRIX_RELEASE": release}), output, code)
 
     def test_tail_runs_one_command(self):
-        self.assertOutput(self.run_copy("a", "b", "c", stdin=b"a b c\n"), TOO_MANY, 0)
+        self.assertOutput(self.run_copy("a", "b", "c", stdin=b"a b c\n"), TOO_MANY, FAILED)
 
     def test_a_tail_that_does_not_fit_is_refused_whole(self):
         # 4,096 characters with the leading blank fit, with either switch
@@ -45,10 +46,10 @@ class Loop(CopyTestCase):
         too_long = b"Command line too long\r\r\n"
         for env in ({}, {"VELTRIX_SWITCHAR": "/"}):
             with self.subTest(env=env):
-                self.assertOutput(self.run_copy(*fits, env=env), TOO_MANY, 0)
+                self.assertOutput(self.run_copy(*fits, env=env), TOO_MANY, FAILED)
                 self.assertOutput(self.run_copy(*fits[:2], fits[2] + "c", env=env), too_long, 255)
                 # Bytes that travel escaped count once.
-                self.assertOutput(self.run_copy("a b", "c", "d" * 4089, env=env), TOO_MANY, 0)
+                self.assertOutput(self.run_copy("a b", "c", "d" * 4089, env=env), TOO_MANY, FAILED)
         # With '/' a CR would end the tail early.
         self.assertOutput(self.run_copy("a\rb", env={"VELTRIX_SWITCHAR": "/"}),
                           b"Carriage return in command line\r\r\n", 255)
@@ -92,16 +93,21 @@ class Loop(CopyTestCase):
         self.assertEqual((proc.wait(10), proc.stdout.read()), (0, b""))
 
     def test_a_closed_output_pipe_is_not_a_crash(self):
-        # The reader is gone before the program writes its prompt and messages.
-        env = clean_env()
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            proc = subprocess.run([BINARY], input=b"a b c\na b c\n", stdout=write_end,
-                                  cwd=self.dir, env=env, timeout=30)
-        finally:
-            os.close(write_end)
-        self.assertEqual(proc.returncode, 0)
+        # The reader is gone before the program writes its prompt and messages:
+        # the program ends by SIGPIPE, as other Linux commands do, or with the
+        # system's exit code.
+        for status, code in ((None, -signal.SIGPIPE), ("0", 0)):
+            env = clean_env()
+            if status is not None:
+                env["VELTRIX_STATUS"] = status
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            try:
+                proc = subprocess.run([BINARY], input=b"a b c\na b c\n", stdout=write_end,
+                                      cwd=self.dir, env=env, timeout=30)
+            finally:
+                os.close(write_end)
+            self.assertEqual(proc.returncode, code, status)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BINARY, CopyTestCase, clean_env
+from harness import BINARY, FAILED, CopyTestCase, clean_env
 from pty_session import PtySession
 
 PROMPT = b"Copy:- "
@@ -50,7 +50,7 @@ class LineEditing(TerminalTestCase):
                 s.expect(TOO_MANY + PROMPT)
                 s.type(b"\r")
                 # Enter echoes only a CR; the program's CR LF is the only line end.
-                self.assertScreen(s, PROMPT + echo + b"\r\r\n" + TOO_MANY + PROMPT + b"\r", 0)
+                self.assertScreen(s, PROMPT + echo + b"\r\r\n" + TOO_MANY + PROMPT + b"\r", FAILED)
 
     def test_previous_line_is_recalled(self):
         for name, recall, echo in [("up arrow", b"\x1b[A", b"a b c"),
@@ -66,13 +66,15 @@ class LineEditing(TerminalTestCase):
                 s.type(b"\x15\r")
                 erased = b"\b \b" * len(echo)
                 self.assertScreen(
-                    s, PROMPT + b"a b c\r\r\n" + TOO_MANY + PROMPT + echo + erased + b"\r", 0)
+                    s, PROMPT + b"a b c\r\r\n" + TOO_MANY + PROMPT + echo + erased + b"\r",
+                    FAILED)
 
     def test_ctrl_d_on_an_empty_line_ends(self):
         s = self.session()
         s.expect(PROMPT)
         s.type(b"\x04")
-        self.assertScreen(s, PROMPT, 0)
+        # The shell's prompt then starts on a line of its own.
+        self.assertScreen(s, PROMPT + b"\r\n", 0)
 
 
 class BreakKey(TerminalTestCase):
@@ -167,3 +169,21 @@ class KeysAndDeviceInput(TerminalTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class LineEndedAtTheEnd(TerminalTestCase):
+    # A message that ends without a line end would leave the shell's prompt
+    # behind it: on a terminal the line is ended, to a pipe the bytes are the
+    # program's own.
+    CASES = [(["-h"], b"Invalid option:  `-h'"), (["a=b"], b"Syntax Error")]
+
+    def test_a_message_without_a_line_end(self):
+        for args, message in self.CASES:
+            with self.subTest(args=args):
+                s = self.session(*args)
+                self.assertScreen(s, message + b"\r\n", FAILED)
+                self.assertOutput(self.run_copy(*args), message, FAILED)
+
+    def test_a_line_already_ended_is_not_ended_again(self):
+        self.write("a", b"data")
+        self.assertScreen(self.session("a", "b"), b"       1 File(s) copied\r\r\n", 0)

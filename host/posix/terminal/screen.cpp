@@ -42,6 +42,15 @@ void track_column(const uint8_t* bytes, size_t count) {
     }
 }
 
+OutputFault output_fault = OutputFault::none;
+
+// A failed write to standard output, kept for the exit status. The break
+// that cut a write short is no failure of the output.
+void note_failed_write(int fd, int error) {
+    if (fd != STDOUT_FILENO || error == EINTR || output_fault == OutputFault::broken) return;
+    output_fault = error == EPIPE ? OutputFault::broken : OutputFault::failed;
+}
+
 // Completes partial writes; a closed pipe or other failure is given up on, and
 // so is the rest once the break key is noted, since the program is ending. The
 // echo of the break itself still goes out unless its write is interrupted.
@@ -58,6 +67,7 @@ size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
         if (written < 0 && errno == EINTR && !break_noted()) continue;
         if (written < 0 && errno == EAGAIN && wait_for(fd, POLLOUT, -1) == Wait::ready) continue;
         if (written == 0) errno = ENOSPC;
+        note_failed_write(fd, errno);
         break;
     }
     return done;
@@ -135,6 +145,14 @@ void flush_console() {
     // without waiting: the program is ending.
     if (break_noted() && !takes_without_waiting()) return;
     write_all(STDOUT_FILENO, held, count, true);
+}
+
+OutputFault console_output_fault() {
+    return output_fault;
+}
+
+bool console_mid_line() {
+    return !output_held() && echo_fd() == STDOUT_FILENO && column != 0;
 }
 
 void flush_console_now() {

@@ -17,6 +17,15 @@ uint16_t console_write(const void* buffer, uint16_t count);
 // console_write for the program's own text, whose names' escaped bytes
 // (sys/name_bytes.h) are shown as the names hold them.
 uint16_t console_write_shown(const void* buffer, uint16_t count);
+// How standard output has taken what was written to it: all of it, or a
+// write failed (a full disk, say), or the pipe's reader has gone.
+enum class OutputFault { none, failed, broken };
+[[nodiscard]] OutputFault console_output_fault();
+
+// Whether the cursor of a terminal that standard output is stands in the
+// middle of a line.
+[[nodiscard]] bool console_mid_line();
+
 // Writes out what console_write holds back.
 void flush_console();
 // The same from a signal handler that ends the process: only what goes out
