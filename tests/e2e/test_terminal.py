@@ -187,3 +187,53 @@ class LineEndedAtTheEnd(TerminalTestCase):
     def test_a_line_already_ended_is_not_ended_again(self):
         self.write("a", b"data")
         self.assertScreen(self.session("a", "b"), b"       1 File(s) copied\r\r\n", 0)
+
+
+class NamesOnTheTerminal(TerminalTestCase):
+    # A name's bytes that would steer the terminal (control characters, and
+    # bytes that are no printable character of the locale) show as '?' there,
+    # as 'ls' shows them; a pipe is given the bytes as they are.
+    UTF8 = {"LC_ALL": "C.UTF-8"}
+    CASES = [
+        # name, locale, what the terminal shows of it
+        (b"b\x1b[2J\x1b[HFAKE PROMPT.txt", UTF8, b"B?[2J?[HFAKE PROMPT.TXT"),
+        (b"t\x1b]2;x\x07.txt", UTF8, b"T?]2;X?.TXT"),
+        (b"r\x1b[31m.txt", UTF8, b"R?[31M.TXT"),
+        (b"tab\tdel\x7f.txt", UTF8, b"TAB?DEL?.TXT"),
+        (b"c1\xc2\x9b.txt", UTF8, b"C1??.TXT"),
+        (b"bad\xff\xe9.txt", UTF8, b"BAD??.TXT"),
+        (b"caf\xc3\xa9 ok.txt", UTF8, b"CAF\xc3\xa9 OK.TXT"),
+        (b"caf\xc3\xa9.txt", {"LC_ALL": "C"}, b"CAF??.TXT"),
+    ]
+
+    def test_a_names_control_bytes_show_as_question_marks(self):
+        for name, env, shown in self.CASES:
+            with self.subTest(name=name, env=env):
+                shutil.rmtree(self.path("in"), ignore_errors=True)
+                os.makedirs(self.path("in"))
+                with open(os.path.join(self.dir.encode(), b"in", name), "wb") as f:
+                    f.write(b"data")
+                # Echoed, and asked about under -c.
+                s = self.session("-c", "in/*.txt", "out", env=env)
+                s.expect(b" (Y/N) ? ")
+                s.type(b"n")
+                self.assertScreen(s, b"IN/" + shown + b" (Y/N) ? n\r\n       0 File(s) copied\r\r\n",
+                                  0)
+                s = self.session("in/*.txt", "nul", env=env)
+                self.assertScreen(s, b"IN/" + shown + b"\r\r\n       1 File(s) copied\r\r\n", 0)
+                upper = name[:-4].upper() + b".TXT"
+                self.assertOutput(self.run_copy("in/*.txt", "nul", env=env),
+                                  b"IN/" + upper + b"\r\r\n" + b"       1 File(s) copied\r\r\n")
+
+    def test_a_character_across_two_writes_stays_whole(self):
+        # A long name leaves in pieces; a character cut between two is still one.
+        os.makedirs(self.path("in"))
+        names = [b"a" * k + b"\xc3\xa9.txt" for k in range(124, 134)]
+        for name in names:
+            with open(os.path.join(self.dir.encode(), b"in", name), "wb") as f:
+                f.write(b"x")
+        s = self.session("in/*.txt", "nul", env=self.UTF8)
+        got = s.finish()
+        shown = sorted(line for line in s.screen.split(b"\r\r\n") if line.startswith(b"IN/"))
+        self.assertEqual((shown, got),
+                         (sorted(b"IN/" + n[:-4].upper() + b".TXT" for n in names), 0))

@@ -69,23 +69,28 @@ uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit) {
     return count;
 }
 
-size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out) {
+size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out,
+                      bool* escaped) {
     size_t shown = 0;
+    const auto put = [&](uint8_t byte, bool was_escaped) {
+        if (escaped != nullptr) escaped[shown] = was_escaped;
+        out[shown++] = byte;
+    };
     for (size_t i = 0; i < count; ++i) {
         const uint8_t byte = text[i];
         if (*lead_pending) {
             *lead_pending = false;
             if (byte >= ESCAPED_BIT) {
-                out[shown++] = unescaped_byte(byte);
+                put(unescaped_byte(byte), true);
                 continue;
             }
-            out[shown++] = NAME_ESCAPE;
+            put(NAME_ESCAPE, false);
         }
         if (byte == NAME_ESCAPE) {
             *lead_pending = true;
             continue;
         }
-        out[shown++] = byte;
+        put(byte, false);
     }
     return shown;
 }

@@ -30,6 +30,9 @@ uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit);
 // Turns a piece of the program's console text back into bytes, into `out`
 // (room for count + 1 bytes); answers how many. A piece may end between the
 // two bytes of an escape: *lead_pending carries the first to the next piece.
-size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out);
+// `escaped`, when given, has the same room and tells each byte out whether
+// it came escaped, which only a name's bytes do.
+size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out,
+                      bool* escaped = nullptr);
 
 }  // namespace posix

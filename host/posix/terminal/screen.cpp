@@ -16,6 +16,7 @@
 #include "posix/files/escapes.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
+#include "posix/terminal/printable.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
@@ -114,12 +115,66 @@ void hold(const uint8_t* bytes, size_t count) {
 // with; the next write completes it.
 bool shown_lead_pending;
 
+// The bytes of a name's character that one write to a terminal ended
+// within; the next write completes it.
+uint8_t unfinished[kUnfinishedRoom];
+size_t unfinished_count;
+
+// The program's text on its way to a terminal: a name's bytes that could
+// steer the terminal are shown as '?'. The program's own text is ASCII, its
+// only controls the line ends; a name's bytes come escaped, or lie at or
+// above DEL, which no text of the program holds.
+void show_on_terminal(const uint8_t* bytes, uint16_t count) {
+    constexpr size_t kPiece = 256;
+    uint8_t text[kUnfinishedRoom + kPiece + 1];
+    bool is_name[kUnfinishedRoom + kPiece + 1];
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t part = static_cast<uint16_t>(std::min<size_t>(count - done, kPiece));
+        size_t length = unfinished_count;
+        std::memcpy(text, unfinished, length);
+        std::fill(is_name, is_name + length, true);
+        length += unescape_shown(bytes + done, part, &shown_lead_pending, text + length,
+                                 is_name + length);
+        for (size_t i = unfinished_count; i < length; ++i) {
+            if (text[i] >= kDelete) is_name[i] = true;
+        }
+        unfinished_count = make_names_printable(text, is_name, length, true);
+        std::memcpy(unfinished, text + length - unfinished_count, unfinished_count);
+        console_write(text, static_cast<uint16_t>(length - unfinished_count));
+        done = static_cast<uint16_t>(done + part);
+    }
+}
+
+// What a write of the program's text left unfinished, shown as it is: an
+// escape's first byte, which was none, and a name's character cut short.
+void finish_shown_text() {
+    if (!shown_lead_pending && unfinished_count == 0) return;
+    uint8_t text[kUnfinishedRoom + 1];
+    bool is_name[kUnfinishedRoom + 1];
+    size_t length = unfinished_count;
+    std::memcpy(text, unfinished, length);
+    std::fill(is_name, is_name + length, true);
+    unfinished_count = 0;
+    if (shown_lead_pending) {
+        shown_lead_pending = false;
+        is_name[length] = true;
+        text[length++] = NAME_ESCAPE;
+    }
+    if (!output_held()) make_names_printable(text, is_name, length, false);
+    console_write(text, static_cast<uint16_t>(length));
+}
+
 bool output_missing;
 
 }  // namespace
 
 uint16_t console_write_shown(const void* buffer, uint16_t count) {
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    // A file or a pipe is given a name's bytes as they are.
+    if (!output_held()) {
+        show_on_terminal(bytes, count);
+        return count;
+    }
     // Most text holds no escape, which one quick scan tells.
     if (!shown_lead_pending && std::memchr(bytes, NAME_ESCAPE, count) == nullptr)
         return console_write(bytes, count);
@@ -134,11 +189,7 @@ uint16_t console_write_shown(const void* buffer, uint16_t count) {
 }
 
 void flush_console() {
-    if (shown_lead_pending) {
-        shown_lead_pending = false;
-        const uint8_t lead = NAME_ESCAPE;
-        console_write(&lead, 1);
-    }
+    finish_shown_text();
     const size_t count = held_count.exchange(0);
     if (count == 0) return;
     // After the break, what was shown before it goes out only if it can
