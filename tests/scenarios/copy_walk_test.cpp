@@ -260,6 +260,24 @@ TEST_F(CopyWalk, DiskettePairReopensBetweenChunks) {
     EXPECT_EQ(reopens, 2);
 }
 
+// The pause between chunks belongs to the line that copies between A: and
+// B:; the next line at the prompt copies without it.
+TEST_F(CopyWalk, DiskettePairPausesOnlyItsOwnLine) {
+    sim::add_drive('a');
+    sim::add_drive('b');
+    const std::string big(2 * kChunk + 7, 'x');
+    sim::put_file("a:\\big", big);
+    sim::script_lines({"a:big b:", "a:big c:"});
+    expect_bytes(sim::run("").output, "Copy:- a:big b:\r\r\n" + counted(1) +
+                                          "Copy:- a:big c:\r\r\n" + counted(1) + "Copy:- \r");
+    expect_bytes(bytes_of("c:\\big"), big);
+    int reopens = 0;
+    for (const sim::CallRecord& call : sim::calls()) {
+        if (call.call == sim::Call::open && call.argument == 0x12) ++reopens;
+    }
+    EXPECT_EQ(reopens, 2);
+}
+
 // A destination another program wrote while it stood closed between chunks
 // is that program's now: the copy stops there and is not counted, and the
 // rest of the source is not put behind the other's data.
