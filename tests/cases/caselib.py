@@ -206,6 +206,8 @@ def load_cases(folder=None):
             elif word == "prompt" and not after:
                 if not c.lines:
                     raise CaseError("%s: prompt wants the lines typed before it" % where)
+                if c.has_console or c.has_keys:
+                    raise CaseError("%s: lines typed at the prompt take no input or keys" % where)
                 c.prompt = True
             elif word == "out" and after:
                 kind, mark = next_word(line, at)
