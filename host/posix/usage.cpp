@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/terminal/printable.h"
+
 #ifndef COPY_VERSION
 #error "COPY_VERSION names the project's version"
 #endif
@@ -79,6 +81,9 @@ bool refuse_long_option(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) != 0) continue;
         say("Invalid option:  `");
+        // On a terminal its bytes that could steer it show as '?', as a
+        // name's do.
+        if (isatty(STDOUT_FILENO)) make_printable(argv[i]);
         say(argv[i]);
         say("'\r\r\n");
         return true;

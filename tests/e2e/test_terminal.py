@@ -225,6 +225,12 @@ class NamesOnTheTerminal(TerminalTestCase):
                 self.assertOutput(self.run_copy("in/*.txt", "nul", env=env),
                                   b"IN/" + upper + b"\r\r\n" + b"       1 File(s) copied\r\r\n")
 
+    def test_a_refused_long_option_shows_its_bytes_so_too(self):
+        option = "--\x1b[2J\x1b]2;x\x07"
+        self.assertScreen(self.session(option), b"Invalid option:  `--?[2J?]2;x?'\r\r\n", FAILED)
+        self.assertOutput(self.run_copy(option),
+                          b"Invalid option:  `" + option.encode() + b"'\r\r\n", FAILED)
+
     def test_a_character_across_two_writes_stays_whole(self):
         # A long name leaves in pieces; a character cut between two is still one.
         os.makedirs(self.path("in"))

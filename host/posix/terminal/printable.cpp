@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cstring>
 #include <cwchar>
 
 namespace posix {
@@ -18,21 +19,25 @@ locale_t users_locale() {
     return users;
 }
 
-}  // namespace
-
-size_t make_names_printable(uint8_t* text, const bool* is_name, size_t count, bool more_follows) {
+template <typename IsName>
+size_t printable_within(uint8_t* text, IsName is_name, size_t count, bool more_follows) {
     const locale_t users = users_locale();
     const locale_t before = users != nullptr ? uselocale(users) : nullptr;
     size_t unfinished = 0;
     size_t at = 0;
+    // Where the name's bytes that `at` is among end: a character of a name
+    // is that name's bytes only.
+    size_t run_end = 0;
     while (at < count) {
-        if (!is_name[at]) {
+        if (!is_name(at)) {
             ++at;
             continue;
         }
-        // A character of a name is a name's bytes only.
-        size_t run = 0;
-        while (at + run < count && is_name[at + run]) ++run;
+        if (run_end <= at) {
+            run_end = at;
+            while (run_end < count && is_name(run_end)) ++run_end;
+        }
+        const size_t run = run_end - at;
         std::mbstate_t state{};
         wchar_t wide = 0;
         const size_t length =
@@ -51,6 +56,18 @@ size_t make_names_printable(uint8_t* text, const bool* is_name, size_t count, bo
     }
     if (before != nullptr) uselocale(before);
     return unfinished;
+}
+
+}  // namespace
+
+size_t make_names_printable(uint8_t* text, const bool* is_name, size_t count, bool more_follows) {
+    return printable_within(
+        text, [is_name](size_t at) { return is_name[at]; }, count, more_follows);
+}
+
+void make_printable(char* text) {
+    printable_within(
+        reinterpret_cast<uint8_t*>(text), [](size_t) { return true; }, std::strlen(text), false);
 }
 
 }  // namespace posix

@@ -18,4 +18,7 @@ namespace posix {
 constexpr size_t kUnfinishedRoom = 8;
 size_t make_names_printable(uint8_t* text, const bool* is_name, size_t count, bool more_follows);
 
+// The same for a text that is all a name's, or an argument's.
+void make_printable(char* text);
+
 }  // namespace posix
