@@ -15,7 +15,8 @@ void console_output_closed();
 // pipe the text is held back until flush_console, or until a block is full.
 uint16_t console_write(const void* buffer, uint16_t count);
 // console_write for the program's own text, whose names' escaped bytes
-// (sys/name_bytes.h) are shown as the names hold them.
+// (sys/name_bytes.h) are shown as the names hold them: exactly to a file or
+// a pipe, and on a terminal with each byte that could steer it as '?'.
 uint16_t console_write_shown(const void* buffer, uint16_t count);
 // How standard output has taken what was written to it: all of it, or a
 // write failed (a full disk, say), or the pipe's reader has gone.
