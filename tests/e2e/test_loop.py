@@ -93,21 +93,25 @@ class Loop(CopyTestCase):
         self.assertEqual((proc.wait(10), proc.stdout.read()), (0, b""))
 
     def test_a_closed_output_pipe_is_not_a_crash(self):
-        # The reader is gone before the program writes its prompt and messages:
-        # the program ends by SIGPIPE, as other Linux commands do, or with the
-        # system's exit code.
-        for status, code in ((None, -signal.SIGPIPE), ("0", 0)):
+        # The reader is gone before the program writes its prompt: the prompt
+        # reads no line, and the program ends by SIGPIPE, as other Linux
+        # commands do; or, with the system's exit code, runs every line.
+        with open(self.path("a"), "wb") as f:
+            f.write(b"aa")
+        lines = b"".join(b"a b%d\n" % n for n in range(3))
+        for status, code, made in ((None, -signal.SIGPIPE, []), ("0", 0, ["b0", "b1", "b2"])):
             env = clean_env()
             if status is not None:
                 env["VELTRIX_STATUS"] = status
             read_end, write_end = os.pipe()
             os.close(read_end)
             try:
-                proc = subprocess.run([BINARY], input=b"a b c\na b c\n", stdout=write_end,
+                proc = subprocess.run([BINARY], input=lines, stdout=write_end,
                                       cwd=self.dir, env=env, timeout=30)
             finally:
                 os.close(write_end)
-            self.assertEqual(proc.returncode, code, status)
+            self.assertEqual((proc.returncode, sorted(os.listdir(self.dir))), (code, ["a"] + made),
+                             status)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,13 @@ void line_input(uint8_t* buffer) {
     uint8_t* text = buffer + 2;
     pending_key_code = 0;
     uint16_t count = 0;
+    // Once the reader of the output has gone, the input ends, as a Linux
+    // command that writes to a closed pipe ends; the exit then says why.
+    if (console_output_fault() == OutputFault::broken && host::get_status_setting() != 0) {
+        buffer[1] = 0;
+        text[0] = kReturn;
+        return;
+    }
 
     if (input_is_terminal()) {
         terminal_enter(TerminalMode::keys);
