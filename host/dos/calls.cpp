@@ -208,6 +208,12 @@ void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }
 
+// A failed file's delete removes the name the program gives it, which no
+// other program here can have taken.
+void discards(uint16_t handle) {
+    (void)handle;
+}
+
 uint16_t current_process() {
     Registers r{0x5100, 0, 0, 0};
     (void)int21(r);

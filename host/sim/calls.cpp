@@ -402,6 +402,12 @@ void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }
 
+// A failed file's delete removes the name the program gives it, which no
+// other program here can have taken.
+void discards(uint16_t handle) {
+    (void)handle;
+}
+
 void set_break_checking(uint8_t on) {
     (void)begin_call(Call::set_break_checking, "", on);
     machine.break_checking = on != 0;

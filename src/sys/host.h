@@ -100,6 +100,14 @@ void copies_from(uint16_t source, Making making);
 // Linux host can: that program keeps what it opened), as this program's
 // own unfinished file.
 void closes_between_chunks(uint16_t handle);
+// The file of `handle`, which the program's create made (or the reopen of
+// it between chunks took up), has failed, and the delete of its name that
+// follows the handle's close is that file's: it removes the file the
+// program made from the directory it made it in, and only while it is
+// still there under its name; otherwise nothing is removed and the delete
+// answers file not found. The same holds for the delete of a file paused
+// between chunks. Any other delete removes what its name names.
+void discards(uint16_t handle);
 
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 

@@ -62,8 +62,14 @@ struct Handle {
     bool created = false;
     bool made_new = false;
     MadeOf made_of;
+    // The program's name for it, and where it lies, for the delete of a
+    // failed one and the reopen between chunks.
+    std::string made_as;
+    MadeAt made_at;
     // Closed next between two chunks: the file is not finished.
     bool pausing = false;
+    // Closed next as a failed file, which the delete of its name removes.
+    bool discarding = false;
     // The file as it stood when opened or made: for a read handle the date
     // a copy asks for next, at no further call, while `opened_known` and
     // `file_changes` stand; for a made one the permissions it was given.
@@ -79,11 +85,32 @@ struct Handle {
 // The file closed between two chunks, until it is opened again (or another
 // is created): that open takes it up where its create left it.
 struct Paused {
+    std::string name;  // as the program names it; empty: none
     std::string path;
     bool made_new = false;
     MadeOf made_of;
+    MadeAt made_at;
 };
 Paused paused;
+
+// The failed file just closed, until the delete of its name removes it (or
+// another file is created).
+struct Discarded {
+    std::string name;  // empty: none
+    MadeAt made_at;
+};
+Discarded discarded;
+
+void forget_paused() {
+    forget_made(&paused.made_at);
+    paused.name.clear();
+    paused.path.clear();
+}
+
+void forget_discarded() {
+    forget_made(&discarded.made_at);
+    discarded.name.clear();
+}
 
 Handle handles[kMaxHandles];
 
@@ -191,6 +218,37 @@ int descriptor_of(const struct stat& st, const struct stat** opened) {
     return -1;
 }
 
+namespace {
+
+// The file paused between chunks, taken up again: the file itself, where it
+// was made, or none when another has taken its name or it has gone.
+host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    struct stat opened {};
+    const int fd = reopen_made(paused.made_at, paused.path, kFlags, &opened);
+    if (fd < 0) return refuse(static_cast<uint8_t>(-fd));
+    if (!share_open(fd, access, sharing)) {
+        ::close(fd);
+        return refuse(kSharingViolation);
+    }
+    Handle entry;
+    entry.fd = fd;
+    entry.access = access;
+    entry.opened = opened;
+    entry.created = true;
+    entry.made_new = paused.made_new;
+    entry.made_of = paused.made_of;
+    entry.made_as = std::move(paused.name);
+    entry.made_at = std::move(paused.made_at);
+    paused.made_at.dir_fd = -1;
+    paused.made_at.pin = -1;
+    const std::string path = std::move(paused.path);
+    forget_paused();
+    return install(slot, std::move(entry), path);
+}
+
+}  // namespace
+
 }  // namespace posix
 
 namespace host {
@@ -211,26 +269,32 @@ Answer create(const char* name, uint16_t attributes) try {
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     // What the handle needs is taken before the file is touched.
     posix::handles[slot].path.reserve(r.path.size());
+    Handle entry;
+    entry.made_as.assign(name);
+    entry.made_at.leaf.assign(r.leaf);
+    // A file made now is the one a delete of a failed file's name would
+    // have met: that name is this one's, or it names no file of ours.
+    posix::forget_discarded();
+    posix::forget_paused();
     const struct stat* dir_st = posix::about_to_change(r);
     bool created = false;
     struct stat st {};
-    const int fd = posix::open_for_create(r, dir_st, &created, &st);
+    const int fd = posix::open_for_create(r, dir_st, &created, &st, &entry.made_at);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
+    const auto give_up = [&](uint8_t error) {
+        posix::forget_made(&entry.made_at);
+        ::close(fd);
+        return posix::refuse(error);
+    };
     posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
-    if (!posix::share_open(fd, Access::read_write, Sharing::compat)) {
-        ::close(fd);
-        return posix::refuse(kSharingViolation);
-    }
+    if (!posix::share_open(fd, Access::read_write, Sharing::compat))
+        return give_up(kSharingViolation);
     if (!created) {
         posix::narrow_replaced(fd, &st);
-        if (::ftruncate(fd, 0) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return posix::refuse(posix::dos_error(error));
-        }
+        if (::ftruncate(fd, 0) != 0) return give_up(posix::dos_error(errno));
         posix::clear_dos_attributes(r.path, st);
     } else {
         // A listing that cannot take the name keeps its old stamp, which the
@@ -243,7 +307,6 @@ Answer create(const char* name, uint16_t attributes) try {
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
     }
-    Handle entry;
     entry.fd = fd;
     entry.access = Access::read_write;
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
@@ -252,7 +315,6 @@ Answer create(const char* name, uint16_t attributes) try {
     entry.made_new = created;
     entry.made_of = posix::next_made_of;
     posix::next_made_of = {};
-    posix::paused = {};
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
     return posix::no_memory();
@@ -269,12 +331,14 @@ Answer open(const char* name, uint8_t mode) try {
     const auto sharing = static_cast<Sharing>(sharing_code);
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
+    const bool writes = access != Access::read;
+    if (writes && !posix::paused.name.empty() && posix::paused.name == name)
+        return posix::take_up_paused(slot, access, sharing);
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
-    const bool writes = access != Access::read;
     // Root ignores permissions; a read-only file refuses writing all the same.
     if (writes && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     // Appending to or reopening a file whose end lies past the last DOS
@@ -308,13 +372,6 @@ Answer open(const char* name, uint8_t mode) try {
     entry.opened_changes = posix::file_changes;
     entry.opened = opened;
     entry.offset_known = !writes;
-    // The file paused between chunks, taken up again.
-    if (writes && !posix::paused.path.empty() && r.path == posix::paused.path) {
-        entry.created = true;
-        entry.made_new = posix::paused.made_new;
-        entry.made_of = posix::paused.made_of;
-        posix::paused.path.clear();
-    }
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
     return posix::no_memory();
@@ -339,9 +396,22 @@ Answer close(uint16_t handle) try {
             (void)::futimens(entry->fd, times);
         }
         if (entry->created && entry->pausing) {
+            posix::forget_paused();
+            posix::paused.name = std::move(entry->made_as);
             posix::paused.path.assign(entry->path);
             posix::paused.made_new = entry->made_new;
             posix::paused.made_of = entry->made_of;
+            posix::pin_made(entry->fd, &entry->made_at);
+            posix::paused.made_at = entry->made_at;
+            entry->made_at.dir_fd = -1;
+            entry->made_at.pin = -1;
+        } else if (entry->created && entry->discarding) {
+            posix::forget_discarded();
+            posix::discarded.name = std::move(entry->made_as);
+            posix::pin_made(entry->fd, &entry->made_at);
+            posix::discarded.made_at = entry->made_at;
+            entry->made_at.dir_fd = -1;
+            entry->made_at.pin = -1;
         } else if (entry->created &&
                    !posix::settle_permissions(entry->fd, entry->made_of, entry->made_new,
                                               entry->opened.st_mode, &known.st_mode)) {
@@ -368,6 +438,7 @@ Answer close(uint16_t handle) try {
         } catch (const std::bad_alloc&) {
         }
     }
+    posix::forget_made(&entry->made_at);
     *entry = Handle{};
     return {0, error};
 } catch (const std::bad_alloc&) {
@@ -498,15 +569,27 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 }
 
 Answer remove(const char* name) try {
+    // This program's own unfinished or failed file goes from where it was
+    // made, and only that file, whatever the name has come to name since:
+    // a file still open to another program keeps what it opened.
+    posix::MadeAt* own = nullptr;
+    if (!posix::paused.name.empty() && posix::paused.name == name) own = &posix::paused.made_at;
+    if (!posix::discarded.name.empty() && posix::discarded.name == name)
+        own = &posix::discarded.made_at;
+    if (own != nullptr) {
+        const uint8_t error = posix::remove_made(own);
+        posix::forget_paused();
+        posix::forget_discarded();
+        posix::note_own_change();
+        return {0, error};
+    }
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
-    // A file someone has open is not taken away from them, but for this
-    // program's own unfinished one: whoever opened it keeps what they have.
-    const bool own = !posix::paused.path.empty() && r.path == posix::paused.path;
-    const int fd = own ? -1 : ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A file someone has open is not taken away from them.
+    const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         const bool in_use = posix::share_in_use(fd);
         ::close(fd);
@@ -514,7 +597,6 @@ Answer remove(const char* name) try {
     }
     posix::about_to_change(r);
     if (::unlink(r.path.c_str()) != 0) return posix::refuse(posix::dos_error(errno));
-    if (own) posix::paused = {};
     posix::note_removed(r.parent, r.leaf);
     return {0, 0};
 } catch (const std::bad_alloc&) {
@@ -557,15 +639,22 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
 
 void copies_from(uint16_t source, Making making) {
     const Handle* entry = posix::handle_of(source);
-    posix::next_made_of.whole = making == Making::whole_copy;
     // A device's data has no permissions to lend.
-    posix::next_made_of.known = entry != nullptr && entry->device == Device::none;
-    posix::next_made_of.mode = posix::next_made_of.known ? entry->opened.st_mode : 0;
+    const bool known = entry != nullptr && entry->device == Device::none;
+    const mode_t mode = known ? entry->opened.st_mode : 0;
+    posix::next_made_of.whole = making == Making::whole_copy;
+    posix::next_made_of.known = known;
+    posix::next_made_of.mode = mode;
 }
 
 void closes_between_chunks(uint16_t handle) {
     Handle* entry = posix::handle_of(handle);
     if (entry != nullptr) entry->pausing = true;
+}
+
+void discards(uint16_t handle) {
+    Handle* entry = posix::handle_of(handle);
+    if (entry != nullptr) entry->discarding = true;
 }
 
 }  // namespace host

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
+#include "posix/files/name_text.h"
 #include "sys/dos.h"
 
 namespace posix {
@@ -83,25 +85,59 @@ void narrow_replaced(int fd, struct stat* st) {
     if (::fchmod(fd, narrowed) == 0) st->st_mode = (st->st_mode & S_IFMT) | narrowed;
 }
 
+namespace {
+
+bool same_file(const struct stat& a, dev_t dev, ino_t ino) {
+    return a.st_dev == dev && a.st_ino == ino;
+}
+
+// Where the file `st` describes, opened as the create's `r` names it, lies:
+// the directory the create made it in (`made_in`, or -1), or the one its
+// path names when the file is found there under its name. `at` holds the
+// name already, taken before the file was touched.
+void note_made_at(const Resolved& r, int made_in, const struct stat& st, MadeAt* at) {
+    at->dev = st.st_dev;
+    at->ino = st.st_ino;
+    at->dir_fd = made_in >= 0 ? ::fcntl(made_in, F_DUPFD_CLOEXEC, 0)
+                              : ::open(directory_path(r.parent), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at->dir_fd < 0 || made_in >= 0) return;
+    struct stat there {};
+    if (::fstatat(at->dir_fd, at->leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(there, st.st_dev, st.st_ino)) {
+        forget_made(at);
+    }
+}
+
+}  // namespace
+
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
 // yet cut. Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st) {
+int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st,
+                    MadeAt* at) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
+    int dir_fd = -1;
     if (!r.exists) {
-        const int dir_fd = dir_st != nullptr ? directory_fd(r.parent, *dir_st) : -1;
+        dir_fd = dir_st != nullptr ? directory_fd(r.parent, *dir_st) : -1;
         fd = dir_fd >= 0
                  ? ::openat(dir_fd, r.leaf.c_str(), kFlags | O_CREAT | O_EXCL, making_mode())
                  : ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
         if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
         *created = fd >= 0;
+        // A name that appeared since the lookup is met as it is: a link
+        // planted there is not followed, whatever it names.
+        if (fd < 0) {
+            fd = dir_fd >= 0 ? ::openat(dir_fd, r.leaf.c_str(), kFlags | O_NOFOLLOW)
+                             : ::open(r.path.c_str(), kFlags | O_NOFOLLOW);
+            if (fd < 0 && errno == ELOOP) return -kAccessDenied;
+            // Gone again: neither made nor there.
+            if (fd < 0 && errno == ENOENT) return -kAccessDenied;
+        }
+    } else {
+        fd = ::open(r.path.c_str(), kFlags);
     }
-    if (fd < 0) fd = ::open(r.path.c_str(), kFlags);
-    // Neither made nor there: a dangling link, which would make a file
-    // somewhere the name does not say.
-    if (fd < 0 && errno == ENOENT && !r.exists) return -kAccessDenied;
     if (fd < 0) return -posix::dos_error(errno);
     // O_NONBLOCK only keeps the open from waiting on a FIFO; a regular file,
     // the only kind kept, reads and writes the same with it.
@@ -119,7 +155,50 @@ int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created,
     if (*created && (st->st_mode & S_IWUSR) == 0 && ::fchmod(fd, st->st_mode | S_IWUSR) == 0) {
         st->st_mode |= S_IWUSR;
     }
+    note_made_at(r, *created && dir_fd >= 0 ? dir_fd : -1, *st, at);
     return fd;
+}
+
+int reopen_made(const MadeAt& at, const std::string& path, int flags, struct stat* st) {
+    const int fd = at.dir_fd >= 0 ? ::openat(at.dir_fd, at.leaf.c_str(), flags | O_NOFOLLOW)
+                                  : ::open(path.c_str(), flags);
+    if (fd < 0 && errno == ELOOP) return -kSharingViolation;
+    if (fd < 0) return -posix::dos_error(errno);
+    // Another file in its place is not this copy's.
+    if (::fstat(fd, st) != 0 || !same_file(*st, at.dev, at.ino)) {
+        ::close(fd);
+        return -kSharingViolation;
+    }
+    return fd;
+}
+
+uint8_t remove_made(MadeAt* at) {
+    uint8_t error = kFileNotFound;
+    struct stat there {};
+    if (at->dir_fd >= 0 &&
+        ::fstatat(at->dir_fd, at->leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(there, at->dev, at->ino)) {
+        error = ::unlinkat(at->dir_fd, at->leaf.c_str(), 0) == 0 ? 0 : posix::dos_error(errno);
+    }
+    forget_made(at);
+    return error;
+}
+
+void pin_made(int fd, MadeAt* at) {
+    if (at->dir_fd < 0 || at->pin >= 0) return;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    at->pin = ::open(link, O_PATH | O_CLOEXEC);
+    // Without it the identity could pass to another file once this one
+    // goes: the place is forgotten, and the file never removed.
+    if (at->pin < 0) forget_made(at);
+}
+
+void forget_made(MadeAt* at) {
+    if (at->dir_fd >= 0) ::close(at->dir_fd);
+    if (at->pin >= 0) ::close(at->pin);
+    at->dir_fd = -1;
+    at->pin = -1;
 }
 
 }  // namespace posix

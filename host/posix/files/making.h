@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "posix/files/names.h"
 
 namespace posix {
@@ -14,6 +16,19 @@ struct MadeOf {
     bool whole = false;  // a whole copy of one source
     bool known = false;  // the source is a file, whose permissions are `mode`
     mode_t mode = 0;
+};
+
+// Where a file the program made lies: the directory it was made in, held
+// open, and its name and identity there, so that it is taken up again or
+// removed only while it is that file under that name.
+struct MadeAt {
+    int dir_fd = -1;  // -1: not known, and so never removed
+    std::string leaf;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    // Once the program's own descriptor is closed, one that keeps the file
+    // from going, so that no other file can take its identity.
+    int pin = -1;
 };
 
 // What the file created next is made of, as the program last said.
@@ -30,6 +45,21 @@ void narrow_replaced(int fd, struct stat* st);
 // `created` says whether this call made it; otherwise the existing file,
 // not yet cut. `dir_st`, when known, is how the directory its path names
 // stands now (about_to_change). Answers the fd, or minus a DOS error.
-int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st);
+// `at`, given the leaf's name, says where the file opened lies (the
+// directory left unknown where it cannot be told).
+int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st,
+                    MadeAt* at);
+// Opens the file `at` holds again with `flags`, when it is still that file
+// there under its name (at `path` where the directory is not known); its
+// stat into `st`. Answers the fd, or minus a DOS error.
+int reopen_made(const MadeAt& at, const std::string& path, int flags, struct stat* st);
+// Removes the file `at` holds, when it is still there under its name, and
+// lets the directory go: 0, or a DOS error, nothing removed.
+uint8_t remove_made(MadeAt* at);
+// The file the program is about to close, open as `fd`, is kept from going
+// while `at` holds it.
+void pin_made(int fd, MadeAt* at);
+// Lets the directory and the file go.
+void forget_made(MadeAt* at);
 
 }  // namespace posix
