@@ -132,9 +132,11 @@ int16_t open_source(char* name) {
     state.src_handle = static_cast<uint16_t>(handle);
     state.src_open = 1;
     // A destination made next is this source's whole copy, or one it is
-    // joined into (a concatenation, or a device's data).
-    sys_copies_from(state.src_handle,
-                    state.keep_stamp != 0 ? SysMaking::whole_copy : SysMaking::joined);
+    // joined into (a concatenation, or a device's data); with the
+    // destination open, this source joins it.
+    sys_copies_from(state.src_handle, state.dest_open != 0    ? SysMaking::joined_next
+                                      : state.keep_stamp != 0 ? SysMaking::whole_copy
+                                                              : SysMaking::joined);
 
     sys_file_time(SYS_GET_STAMP, state.src_handle, &state.file_time, &state.file_date);
     // Attributes that cannot be read are not carried over at all.

@@ -181,6 +181,37 @@ class LinuxFiles(CopyTestCase):
                 self.assertEqual(self.read("dest"), b"new" if writable else b"old")
                 os.unlink(dest)
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to make another user's file")
+    def test_a_destination_that_cannot_be_narrowed_is_refused(self):
+        # The user 1234 may write another user's files 'pub' and 'team' but
+        # not change their modes. Its private secret would stay open to all
+        # in 'pub': refused before a byte is cut or written. 'team' lets in
+        # no reader the secret's bits leave out; only its write bits could
+        # not be narrowed, and the copy goes ahead.
+        os.chmod(self.dir, 0o755)
+        self.write("secret", "SECRET")
+        os.chown(self.path("secret"), 1234, 1234)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(1234)
+            os.setuid(1234)
+
+        for source_mode, dest, dest_mode, output, kept in (
+                (0o600, "pub", 0o666, b"Access denied\r\n" + counted(0), True),
+                (0o640, "pub", 0o646, b"Access denied\r\n" + counted(0), True),
+                (0o644, "team", 0o666, counted(1), False)):
+            with self.subTest(source=oct(source_mode), dest=oct(dest_mode)):
+                os.chmod(self.path("secret"), source_mode)
+                self.write(dest, "public")
+                os.chown(self.path(dest), 4321, 4321)
+                os.chmod(self.path(dest), dest_mode)
+                proc = subprocess.run([BINARY, "-b", "secret", dest], cwd=self.dir,
+                                      stdout=subprocess.PIPE, preexec_fn=as_user, timeout=30)
+                self.assertEqual(proc.stdout, output)
+                self.assertEqual(self.read(dest), b"public" if kept else b"SECRET")
+                self.assertEqual(os.stat(self.path(dest)).st_mode & 0o7777, dest_mode)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to read as another user")
     def test_a_private_source_never_shows_through_a_wider_destination(self):
         # 'pub' is open to everyone; the copy of the private 'secret' is

@@ -293,7 +293,9 @@ Answer create(const char* name, uint16_t attributes) try {
     if (!posix::share_open(fd, Access::read_write, Sharing::compat))
         return give_up(kSharingViolation);
     if (!created) {
-        posix::narrow_replaced(fd, &st);
+        // Left open to those its mode admits, the copy would be theirs to
+        // read: refused before a byte is cut or written.
+        if (!posix::narrow_replaced(fd, &st)) return give_up(kAccessDenied);
         if (::ftruncate(fd, 0) != 0) return give_up(posix::dos_error(errno));
         posix::clear_dos_attributes(r.path, st);
     } else {
@@ -642,6 +644,18 @@ void copies_from(uint16_t source, Making making) {
     // A device's data has no permissions to lend.
     const bool known = entry != nullptr && entry->device == Device::none;
     const mode_t mode = known ? entry->opened.st_mode : 0;
+    if (making == Making::joined_next) {
+        for (Handle& made : posix::handles) {
+            if (made.in_use && made.created && !made.made_of.whole) {
+                posix::join_source(made.fd, made.made_new, known, mode, &made.opened,
+                                   &made.made_of);
+                return;
+            }
+        }
+        if (!posix::paused.name.empty() && !posix::paused.made_of.whole)
+            posix::join_source(-1, false, known, mode, nullptr, &posix::paused.made_of);
+        return;
+    }
     posix::next_made_of.whole = making == Making::whole_copy;
     posix::next_made_of.known = known;
     posix::next_made_of.mode = mode;

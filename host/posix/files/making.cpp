@@ -62,7 +62,12 @@ bool settle_permissions(int fd, const MadeOf& made_of, bool made_new, mode_t ope
     const bool carries = made_of.whole && made_of.known;
     // An existing file joined onto keeps its own.
     if (!carries && !made_new) return true;
-    const mode_t wanted = carries ? copied_mode(made_of.mode) : kNewFileBits & ~process_umask();
+    // A joined file admits no one that any of its sources leaves out; its
+    // owner reads and writes it all the same, as a joined file takes no
+    // source's attributes (read-only among them).
+    const mode_t joined =
+        made_of.known ? (made_of.mode & kNewFileBits & ~kOwnerOnly) | kOwnerOnly : kNewFileBits;
+    const mode_t wanted = carries ? copied_mode(made_of.mode) : joined & ~process_umask();
     // Made with them already (the usual case for a whole copy), or holding
     // them still: nothing to change.
     if ((opened & ALLPERMS) == wanted) return true;
@@ -75,14 +80,32 @@ bool settle_permissions(int fd, const MadeOf& made_of, bool made_new, mode_t ope
 // no one whom the bits it ends with leave out: its group and other bits are
 // narrowed to those, and its set-id bits dropped, before it is cut. Its
 // owner's bits are left for the last close, since the owner may read the
-// copy all the same. `st` follows.
-void narrow_replaced(int fd, struct stat* st) {
-    if (!next_made_of.whole || !next_made_of.known) return;
+// copy all the same. `st` follows. A file whose mode is not ours to change
+// and that would let someone read the copy whom its bits leave out: false.
+bool narrow_replaced(int fd, struct stat* st) {
+    if (!next_made_of.whole || !next_made_of.known) return true;
     const mode_t ends = copied_mode(next_made_of.mode);
     constexpr mode_t kOthersAndIds = ALLPERMS & ~S_IRWXU;
-    if ((st->st_mode & kOthersAndIds & ~ends) == 0) return;
+    if ((st->st_mode & kOthersAndIds & ~ends) == 0) return true;
     const mode_t narrowed = (st->st_mode & S_IRWXU) | (st->st_mode & ends & (S_IRWXG | S_IRWXO));
-    if (::fchmod(fd, narrowed) == 0) st->st_mode = (st->st_mode & S_IFMT) | narrowed;
+    if (::fchmod(fd, narrowed) == 0) {
+        st->st_mode = (st->st_mode & S_IFMT) | narrowed;
+        return true;
+    }
+    return (st->st_mode & (S_IRGRP | S_IROTH) & ~ends) == 0;
+}
+
+void join_source(int fd, bool made_new, bool known, mode_t mode, struct stat* opened,
+                 MadeOf* made_of) {
+    // A device's data has no permissions to lend.
+    if (!known) return;
+    made_of->mode = made_of->known ? made_of->mode & mode : mode;
+    made_of->known = true;
+    if (!made_new) return;
+    const mode_t narrowed = opened->st_mode & ((mode & kNewFileBits) | kOwnerOnly) & ALLPERMS;
+    if (narrowed == (opened->st_mode & ALLPERMS)) return;
+    // Our own file: its last close settles what this cannot.
+    if (::fchmod(fd, narrowed) == 0) opened->st_mode = (opened->st_mode & S_IFMT) | narrowed;
 }
 
 namespace {

@@ -14,7 +14,9 @@ namespace posix {
 // What the program said a file it creates is made of.
 struct MadeOf {
     bool whole = false;  // a whole copy of one source
-    bool known = false;  // the source is a file, whose permissions are `mode`
+    // The sources are files, whose permissions `mode` holds: for a join the
+    // bits every one of them has.
+    bool known = false;
     mode_t mode = 0;
 };
 
@@ -39,8 +41,16 @@ extern MadeOf next_made_of;
 // they could not be given.
 bool settle_permissions(int fd, const MadeOf& made_of, bool made_new, mode_t opened, mode_t* mode);
 // An existing file that a whole copy replaces admits, while it is written,
-// no one whom the bits it ends with leave out; `st` follows.
-void narrow_replaced(int fd, struct stat* st);
+// no one whom the bits it ends with leave out; `st` follows. False when it
+// cannot be narrowed and would let a reader in whom they leave out: nothing
+// may be written to it.
+bool narrow_replaced(int fd, struct stat* st);
+// One more source of a joined file, `mode` its permissions (or none known):
+// a file the join made anew, open as `fd`, admits no one this source's read
+// and write bits do not (its owner always) before its bytes come, and
+// `made_of` ends with no bit the source lacks.
+void join_source(int fd, bool made_new, bool known, mode_t mode, struct stat* opened,
+                 MadeOf* made_of);
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it; otherwise the existing file,
 // not yet cut. `dir_st`, when known, is how the directory its path names
