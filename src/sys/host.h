@@ -99,6 +99,9 @@ enum class Making : uint8_t {
 // last and has open (or paused between chunks), and no file to create: a
 // file the join made anew is narrowed to it, as above, before its bytes
 // are written.
+// A date the program sets on a whole copy (57h) that is the source's date
+// as 57h answered it stands for the source's own date: a host whose files
+// keep finer dates than the DOS record gives the copy that date exactly.
 void copies_from(uint16_t source, Making making);
 // The close of `handle` that follows is one between two chunks of a file
 // (a copy between drives A: and B:): the file is not finished by it, and

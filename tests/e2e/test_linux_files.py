@@ -258,16 +258,20 @@ class LinuxFiles(CopyTestCase):
         self.assertEqual(read_as_user(), b"")
 
     def test_dos_dates(self):
-        self.write("new", "n")
-        self.write("old", "o")
-        stamp = local_time(2001, 3, 7, 13, 45, 59)
-        os.utime(self.path("new"), (stamp, stamp))
-        os.utime(self.path("old"), (0, 0))
-        self.assertOutput(self.run_copy("-b", "new", "new2"), counted(1))
-        self.assertOutput(self.run_copy("-b", "old", "old2"), counted(1))
-        # Two-second steps, and nothing before 1980.
-        self.assertEqual(os.stat(self.path("new2")).st_mtime, stamp - 1)
-        self.assertEqual(os.stat(self.path("old2")).st_mtime, local_time(1980, 1, 1, 0, 0, 0))
+        # A whole copy takes its source's own date, to the nanosecond: in the
+        # hour that summer time repeats as it ends (02:30 CEST, which a DOS
+        # record cannot tell from the 02:30 CET an hour later), and in years
+        # a DOS record cannot hold. The zone is a rule, needing no tzdata.
+        berlin = {"TZ": "CET-1CEST,M3.5.0,M10.5.0/3"}
+        for name, when in (("fall_back", 1603585800 * 10**9),
+                           ("odd_second", local_time(2001, 3, 7, 13, 45, 59) * 10**9 + 123456789),
+                           ("epoch", 0), ("before_1980", 315000000 * 10**9 + 1),
+                           ("after_2107", 4354819200 * 10**9 + 999999999)):
+            with self.subTest(name=name):
+                self.write(name, "n")
+                os.utime(self.path(name), ns=(when, when))
+                self.assertOutput(self.run_copy("-b", name, name + ".2", env=berlin), counted(1))
+                self.assertEqual(os.stat(self.path(name + ".2")).st_mtime_ns, when)
 
     def test_sharing_between_two_running_copies(self):
         big = b"0123456789abcdef\n" * 12000  # more than one buffer-full

@@ -186,6 +186,29 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+// Gives a file the date set on its handle: for a whole copy, when that is
+// its source's date as a DOS record has it, the source's own date, to the
+// nanosecond and outside the years a record holds.
+void give_date(const Handle& entry) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    bool own = false;
+    if (entry.created && entry.made_of.whole && entry.made_of.known) {
+        uint16_t time = 0;
+        uint16_t date = 0;
+        dos_stamp(entry.made_of.date.tv_sec, &time, &date);
+        own = time == entry.time && date == entry.date;
+    }
+    time_t when = 0;
+    if (own) {
+        times[1] = entry.made_of.date;
+    } else if (unix_time(entry.time, entry.date, &when)) {
+        times[1] = {when, 0};
+    } else {
+        return;
+    }
+    (void)::futimens(entry.fd, times);
+}
+
 }  // namespace
 
 void note_moved(uint16_t handle, size_t count) {
@@ -392,11 +415,7 @@ Answer close(uint16_t handle) try {
     bool knows = writer && entry->device == Device::none;
     if (entry->device == Device::none) {
         // The date is given last, so no write of this handle can renew it.
-        time_t when = 0;
-        if (entry->stamp_pending && posix::unix_time(entry->time, entry->date, &when)) {
-            struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-            (void)::futimens(entry->fd, times);
-        }
+        if (entry->stamp_pending) posix::give_date(*entry);
         if (entry->created && entry->pausing) {
             posix::forget_paused();
             posix::paused.name = std::move(entry->made_as);
@@ -659,6 +678,7 @@ void copies_from(uint16_t source, Making making) {
     posix::next_made_of.whole = making == Making::whole_copy;
     posix::next_made_of.known = known;
     posix::next_made_of.mode = mode;
+    posix::next_made_of.date = known ? entry->opened.st_mtim : timespec{};
 }
 
 void closes_between_chunks(uint16_t handle) {

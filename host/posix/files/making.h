@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 
 #include "posix/files/names.h"
@@ -18,6 +19,9 @@ struct MadeOf {
     // bits every one of them has.
     bool known = false;
     mode_t mode = 0;
+    // A whole copy's source's own date, which the date the program sets
+    // stands for when it is that date's DOS record.
+    struct timespec date {};
 };
 
 // Where a file the program made lies: the directory it was made in, held
