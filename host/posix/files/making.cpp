@@ -208,13 +208,16 @@ uint8_t remove_made(MadeAt* at) {
 }
 
 void pin_made(int fd, MadeAt* at) {
-    if (at->dir_fd < 0 || at->pin >= 0) return;
+    if (at->pin >= 0) return;
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     at->pin = ::open(link, O_PATH | O_CLOEXEC);
     // Without it the identity could pass to another file once this one
-    // goes: the place is forgotten, and the file never removed.
-    if (at->pin < 0) forget_made(at);
+    // goes: the directory is forgotten, and the file never removed.
+    if (at->pin < 0 && at->dir_fd >= 0) {
+        ::close(at->dir_fd);
+        at->dir_fd = -1;
+    }
 }
 
 void forget_made(MadeAt* at) {
