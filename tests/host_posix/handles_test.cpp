@@ -371,6 +371,17 @@ TEST_F(PosixHost, AFailedFileGoesOnlyFromWhereItWasMade) {
             for (const char* dir : {"d", "a", "b", "link", "moved"}) fs::remove_all(path(dir));
         }
     }
+    // Made read-only while paused, it refuses writing and its delete as any
+    // file does.
+    const host::Answer a = host::create("ro", 0);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(host::write(a.value, "x", 1).value, 1);
+    host::closes_between_chunks(a.value);
+    ASSERT_EQ(host::close(a.value).error, 0);
+    ::chmod(path("ro").c_str(), 0444);
+    EXPECT_EQ(host::open("ro", kOpenReadWriteDenyAll).error, kAccessDenied);
+    EXPECT_EQ(host::remove("ro").error, kAccessDenied);
+    EXPECT_EQ(read_file("ro"), "x");
 }
 
 // A file closed between two chunks that another program opened meanwhile

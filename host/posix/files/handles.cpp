@@ -247,12 +247,21 @@ namespace {
 // was made, or none when another has taken its name or it has gone.
 host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    handles[slot].path.reserve(paused.path.size());
     struct stat opened {};
     const int fd = reopen_made(paused.made_at, paused.path, kFlags, &opened);
     if (fd < 0) return refuse(static_cast<uint8_t>(-fd));
-    if (!share_open(fd, access, sharing)) {
+    // Made read-only meanwhile, or grown past the last DOS position, as any
+    // file opened for writing.
+    uint8_t error = 0;
+    if (is_read_only(opened) || opened.st_size > static_cast<off_t>(kLastPosition)) {
+        error = kAccessDenied;
+    } else if (!share_open(fd, access, sharing)) {
+        error = kSharingViolation;
+    }
+    if (error != 0) {
         ::close(fd);
-        return refuse(kSharingViolation);
+        return refuse(error);
     }
     Handle entry;
     entry.fd = fd;

@@ -201,7 +201,12 @@ uint8_t remove_made(MadeAt* at) {
     if (at->dir_fd >= 0 &&
         ::fstatat(at->dir_fd, at->leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(there, at->dev, at->ino)) {
-        error = ::unlinkat(at->dir_fd, at->leaf.c_str(), 0) == 0 ? 0 : posix::dos_error(errno);
+        // Made read-only meanwhile, it is kept as any read-only file is.
+        if (is_read_only(there)) {
+            error = kAccessDenied;
+        } else {
+            error = ::unlinkat(at->dir_fd, at->leaf.c_str(), 0) == 0 ? 0 : posix::dos_error(errno);
+        }
     }
     forget_made(at);
     return error;
