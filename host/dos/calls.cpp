@@ -208,8 +208,8 @@ void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }
 
-// A failed file's delete removes the name the program gives it, which no
-// other program here can have taken.
+// The system deletes a name and knows no file apart from it: a failed
+// file's delete is one as any other.
 void discards(uint16_t handle) {
     (void)handle;
 }
