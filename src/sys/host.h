@@ -103,14 +103,6 @@ enum class Making : uint8_t {
 // as 57h answered it stands for the source's own date: a host whose files
 // keep finer dates than the DOS record gives the copy that date exactly.
 void copies_from(uint16_t source, Making making);
-// The close of `handle` that follows is one between two chunks of a file
-// (a copy between drives A: and B:): the file is not finished by it, and
-// the next open of the same name for writing is that file again, finished
-// by that handle's last close as by the create's. Until then a delete of
-// the name removes it even where another program has opened it since (the
-// Linux host can: that program keeps what it opened), as this program's
-// own unfinished file.
-void closes_between_chunks(uint16_t handle);
 // The file of `handle`, which the program's create made (or the reopen of
 // it between chunks took up), has failed, and the delete of its name that
 // follows the handle's close is that file's: it removes the file the
@@ -119,6 +111,14 @@ void closes_between_chunks(uint16_t handle);
 // answers file not found. The same holds for the delete of a file paused
 // between chunks. Any other delete removes what its name names.
 void discards(uint16_t handle);
+// The close of `handle` that follows is one between two chunks of a file
+// (a copy between drives A: and B:): the file is not finished by it, and
+// the next open of the same name for writing is that file again, finished
+// by that handle's last close as by the create's. Until then a delete of
+// the name removes it even where another program has opened it since (the
+// Linux host can: that program keeps what it opened), as this program's
+// own unfinished file.
+void closes_between_chunks(uint16_t handle);
 
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 

@@ -174,10 +174,10 @@ void sys_copies_from(uint16_t source, SysMaking making) {
                                                               : host::Making::joined_next);
 }
 
-void sys_closes_between_chunks(uint16_t handle) {
-    host::closes_between_chunks(handle);
-}
-
 void sys_discards(uint16_t handle) {
     host::discards(handle);
+}
+
+void sys_closes_between_chunks(uint16_t handle) {
+    host::closes_between_chunks(handle);
 }

@@ -55,9 +55,9 @@ struct SysPassed {
 // files more than attributes must know (see host.h).
 enum class SysMaking : uint8_t { whole_copy, joined, joined_next };
 void sys_copies_from(uint16_t source, SysMaking making);
-void sys_closes_between_chunks(uint16_t handle);
 // The failed file of `handle` is to be deleted once closed (see host.h).
 void sys_discards(uint16_t handle);
+void sys_closes_between_chunks(uint16_t handle);
 
 // Functions of sys_attributes and sys_file_time, and methods of sys_seek.
 constexpr uint8_t SYS_GET_ATTRIBUTES = 0;
