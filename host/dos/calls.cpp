@@ -204,6 +204,12 @@ void copies_from(uint16_t source, Making making) {
     (void)making;
 }
 
+// The system deletes a name and knows no file apart from it: a failed
+// file's delete is one as any other.
+void discards(uint16_t handle) {
+    (void)handle;
+}
+
 void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }

@@ -398,6 +398,12 @@ void copies_from(uint16_t source, Making making) {
     (void)making;
 }
 
+// A failed file's delete removes the name the program gives it, which no
+// other program here can have taken.
+void discards(uint16_t handle) {
+    (void)handle;
+}
+
 void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }

@@ -67,6 +67,7 @@ int16_t reopen_dest(char* name) {
     if (open_existing_dest(name) != 0) return reopen_failed(name);
     uint32_t end = 0;
     if (sys_seek(state.dest_handle, 0, 0, SYS_SEEK_FROM_END, &end) < 0) {
+        sys_discards(state.dest_handle);
         position_failed();
         return reopen_failed(name);
     }
@@ -131,9 +132,11 @@ int16_t open_source(char* name) {
     state.src_handle = static_cast<uint16_t>(handle);
     state.src_open = 1;
     // A destination made next is this source's whole copy, or one it is
-    // joined into (a concatenation, or a device's data).
-    sys_copies_from(state.src_handle,
-                    state.keep_stamp != 0 ? SysMaking::whole_copy : SysMaking::joined);
+    // joined into (a concatenation, or a device's data); with the
+    // destination open, this source joins it.
+    sys_copies_from(state.src_handle, state.dest_open != 0    ? SysMaking::joined_next
+                                      : state.keep_stamp != 0 ? SysMaking::whole_copy
+                                                              : SysMaking::joined);
 
     sys_file_time(SYS_GET_STAMP, state.src_handle, &state.file_time, &state.file_date);
     // Attributes that cannot be read are not carried over at all.
@@ -310,11 +313,13 @@ void close_dest(char* name, int16_t failed) {
         if (commit_written(handle) != 0) failed = 1;
     }
     // A failed file about to be deleted is cut first, so that it holds
-    // nothing whatever its close or its delete do.
+    // nothing whatever its close or its delete do; the delete is of this
+    // file, whatever its name has come to name by then.
     if (failed != 0 && state.dest_appended == 0 && !is_device_name(name)) {
         uint32_t start = 0;
         if (sys_seek(handle, 0, 0, SYS_SEEK_FROM_START, &start) >= 0)
             (void)sys_write(handle, &eof_byte, 0);
+        sys_discards(handle);
     }
     sys_close(handle);
     state.dest_open = 0;

@@ -77,8 +77,9 @@ struct Passed {
 
 // What a file the program creates is made of.
 enum class Making : uint8_t {
-    whole_copy,  // one source, whole: it takes the source's date and attributes
-    joined,      // several sources, or a device's data
+    whole_copy,   // one source, whole: it takes the source's date and attributes
+    joined,       // several sources, or a device's data
+    joined_next,  // a further source of the joined file the program has open
 };
 // `source` is the handle of a source just opened, before its first read;
 // the next file the program creates (until this is called again) is made
@@ -86,12 +87,30 @@ enum class Making : uint8_t {
 // source's read and write bits do not (its owner always): a file made anew
 // has no more, and an existing one that a whole copy replaces, when its
 // bits are wider than those it ends with, is narrowed before the first
-// byte is written. At its last close a whole copy takes the source's
-// permission bits, a joined file made anew those of any new file, each
-// less the set-id bits and the umask, and a joined existing file keeps its
-// own. With no source named since the last create (a device source), the
+// byte is written; where that narrowing cannot be made and the file would
+// let in a reader the source does not, the create is refused with access
+// denied, the file untouched. At its last close a whole copy takes the
+// source's permission bits, a joined file made anew those of any new file
+// that every one of its file sources has too (its owner's read and write
+// always), each less the set-id bits and the umask, and a joined existing
+// file keeps its own. With no source named since the last create (a device source), the
 // file made is a joined one, its owner's alone while written.
+// joined_next names one more source of the joined file the program made
+// last and has open (or paused between chunks), and no file to create: a
+// file the join made anew is narrowed to it, as above, before its bytes
+// are written.
+// A date the program sets on a whole copy (57h) that is the source's date
+// as 57h answered it stands for the source's own date: a host whose files
+// keep finer dates than the DOS record gives the copy that date exactly.
 void copies_from(uint16_t source, Making making);
+// The file of `handle`, which the program's create made (or the reopen of
+// it between chunks took up), has failed, and the delete of its name that
+// follows the handle's close is that file's: it removes the file the
+// program made from the directory it made it in, and only while it is
+// still there under its name; otherwise nothing is removed and the delete
+// answers file not found. The same holds for the delete of a file paused
+// between chunks. Any other delete removes what its name names.
+void discards(uint16_t handle);
 // The close of `handle` that follows is one between two chunks of a file
 // (a copy between drives A: and B:): the file is not finished by it, and
 // the next open of the same name for writing is that file again, finished

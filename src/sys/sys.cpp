@@ -169,8 +169,13 @@ SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t siz
 }
 
 void sys_copies_from(uint16_t source, SysMaking making) {
-    host::copies_from(
-        source, making == SysMaking::whole_copy ? host::Making::whole_copy : host::Making::joined);
+    host::copies_from(source, making == SysMaking::whole_copy ? host::Making::whole_copy
+                              : making == SysMaking::joined   ? host::Making::joined
+                                                              : host::Making::joined_next);
+}
+
+void sys_discards(uint16_t handle) {
+    host::discards(handle);
 }
 
 void sys_closes_between_chunks(uint16_t handle) {

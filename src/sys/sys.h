@@ -53,8 +53,10 @@ struct SysPassed {
 // What a file the program creates is made of, and that a close is one
 // between two chunks of a file: no DOS calls, but what a host that gives
 // files more than attributes must know (see host.h).
-enum class SysMaking : uint8_t { whole_copy, joined };
+enum class SysMaking : uint8_t { whole_copy, joined, joined_next };
 void sys_copies_from(uint16_t source, SysMaking making);
+// The failed file of `handle` is to be deleted once closed (see host.h).
+void sys_discards(uint16_t handle);
 void sys_closes_between_chunks(uint16_t handle);
 
 // Functions of sys_attributes and sys_file_time, and methods of sys_seek.

@@ -205,6 +205,30 @@ class LoseNothing(CopyTestCase):
                    changed=["x"], stdin=b"typed\x1a")
         self.assertEqual(self.read("x"), b"aa")
 
+    def test_a_failed_copy_removes_only_its_own_file(self):
+        # While the copy from con waits for more input, its destination's
+        # directory is renamed and another program makes a file of the same
+        # name in a new one; the disk then fills. The program's own partial
+        # goes, from where it lies now; the other program's file stays.
+        mount = self.small_disk("small", "64k")
+        os.mkdir(os.path.join(mount, "d"))
+        proc = subprocess.Popen([BINARY, "con", "d/f"], cwd=mount, env=clean_env(),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(proc.kill)
+        proc.stdin.write(b"first line\r\n")
+        proc.stdin.flush()
+        made = os.path.join(mount, "d", "f")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(made) and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.01)
+        self.assertTrue(os.path.exists(made), "the copy never made its destination")
+        os.rename(os.path.join(mount, "d"), os.path.join(mount, "moved"))
+        self.write("small/d/f", b"theirs")
+        out, _ = proc.communicate(b"x" * 200000, timeout=30)
+        self.assertEqual(out, DISK_FULL + counted(0))
+        self.assertEqual(self.read("small/d/f"), b"theirs")
+        self.assertEqual(os.listdir(os.path.join(mount, "moved")), [])
+
     def test_declined_file(self):
         # Declined is no failure.
         self.check(["a", "b", "-c"], b"A (Y/N) ? n\r\n" + counted(0), code=0, stdin=b"n")

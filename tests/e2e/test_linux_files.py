@@ -182,6 +182,37 @@ class LinuxFiles(CopyTestCase):
                 self.assertEqual(self.read("dest"), b"new" if writable else b"old")
                 os.unlink(dest)
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to make another user's file")
+    def test_a_destination_that_cannot_be_narrowed_is_refused(self):
+        # The user 1234 may write another user's files 'pub' and 'team' but
+        # not change their modes. Its private secret would stay open to all
+        # in 'pub': refused before a byte is cut or written. 'team' lets in
+        # no reader the secret's bits leave out; only its write bits could
+        # not be narrowed, and the copy goes ahead.
+        os.chmod(self.dir, 0o755)
+        self.write("secret", "SECRET")
+        os.chown(self.path("secret"), 1234, 1234)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(1234)
+            os.setuid(1234)
+
+        for source_mode, dest, dest_mode, output, kept in (
+                (0o600, "pub", 0o666, b"Access denied\r\n" + counted(0), True),
+                (0o640, "pub", 0o646, b"Access denied\r\n" + counted(0), True),
+                (0o644, "team", 0o666, counted(1), False)):
+            with self.subTest(source=oct(source_mode), dest=oct(dest_mode)):
+                os.chmod(self.path("secret"), source_mode)
+                self.write(dest, "public")
+                os.chown(self.path(dest), 4321, 4321)
+                os.chmod(self.path(dest), dest_mode)
+                proc = subprocess.run([BINARY, "-b", "secret", dest], cwd=self.dir,
+                                      stdout=subprocess.PIPE, preexec_fn=as_user, timeout=30)
+                self.assertEqual(proc.stdout, output)
+                self.assertEqual(self.read(dest), b"public" if kept else b"SECRET")
+                self.assertEqual(os.stat(self.path(dest)).st_mode & 0o7777, dest_mode)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to read as another user")
     def test_a_private_source_never_shows_through_a_wider_destination(self):
         # 'pub' is open to everyone; the copy of the private 'secret' is
@@ -228,16 +259,20 @@ class LinuxFiles(CopyTestCase):
         self.assertEqual(read_as_user(), b"")
 
     def test_dos_dates(self):
-        self.write("new", "n")
-        self.write("old", "o")
-        stamp = local_time(2001, 3, 7, 13, 45, 59)
-        os.utime(self.path("new"), (stamp, stamp))
-        os.utime(self.path("old"), (0, 0))
-        self.assertOutput(self.run_copy("-b", "new", "new2"), counted(1))
-        self.assertOutput(self.run_copy("-b", "old", "old2"), counted(1))
-        # Two-second steps, and nothing before 1980.
-        self.assertEqual(os.stat(self.path("new2")).st_mtime, stamp - 1)
-        self.assertEqual(os.stat(self.path("old2")).st_mtime, local_time(1980, 1, 1, 0, 0, 0))
+        # A whole copy takes its source's own date, to the nanosecond: in the
+        # hour that summer time repeats as it ends (02:30 CEST, which a DOS
+        # record cannot tell from the 02:30 CET an hour later), and in years
+        # a DOS record cannot hold. The zone is a rule, needing no tzdata.
+        berlin = {"TZ": "CET-1CEST,M3.5.0,M10.5.0/3"}
+        for name, when in (("fall_back", 1603585800 * 10**9),
+                           ("odd_second", local_time(2001, 3, 7, 13, 45, 59) * 10**9 + 123456789),
+                           ("epoch", 0), ("before_1980", 315000000 * 10**9 + 1),
+                           ("after_2107", 4354819200 * 10**9 + 999999999)):
+            with self.subTest(name=name):
+                self.write(name, "n")
+                os.utime(self.path(name), ns=(when, when))
+                self.assertOutput(self.run_copy("-b", name, name + ".2", env=berlin), counted(1))
+                self.assertEqual(os.stat(self.path(name + ".2")).st_mtime_ns, when)
 
     def test_sharing_between_two_running_copies(self):
         big = b"0123456789abcdef\n" * 12000  # more than one buffer-full

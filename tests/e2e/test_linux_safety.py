@@ -152,8 +152,10 @@ class LinuxSafety(CopyTestCase):
             (0o666, 0o027, ["-b", "src", "dst"], 0o640),   # less the umask
             (0o4755, 0o022, ["-b", "src", "dst"], 0o755),  # set-id bits are not
             (0o444, 0o022, ["-b", "src", "dst"], 0o444),   # read-only
-            # A joined file and a file from con are new files of their own.
-            (0o600, 0o022, ["-b", "src+other", "dst"], 0o644),
+            # A file from con is a new file of its own; a joined file is no
+            # wider than its narrowest source.
+            (0o600, 0o022, ["-b", "src+other", "dst"], 0o600),
+            (0o640, 0o022, ["-b", "src+other", "dst"], 0o640),
             (0o600, 0o002, ["con", "dst"], 0o664),
         ]
         if os.geteuid() == 0:
@@ -186,10 +188,17 @@ class LinuxSafety(CopyTestCase):
         for args, output, made, expected in (
                 (["-b", "a:big", "b:big"], counted(1), "fb/big", 0o750),
                 (["-b", "a:big+a:big", "b:two"], b"A:BIG\r\r\nA:BIG\r\r\n" + counted(1), "fb/two",
-                 0o644)):
+                 0o640)):
             with self.subTest(args=args):
                 self.assertOutput(self.run_copy(*args, env=env), output)
                 self.assertEqual(oct(mode(made)), oct(expected))
+        # Private files found by a pattern and joined stay private.
+        for name in ("p600.a", "p600.b"):
+            self.write(name, name)
+            os.chmod(self.path(name), 0o600)
+        self.assertOutput(self.run_copy("p600.*", "joined.txt"),
+                          b"P600.A\r\r\nP600.B\r\r\n" + counted(1))
+        self.assertEqual(oct(mode("joined.txt")), oct(0o600))
         # A umask that withholds the owner's write does not keep the program
         # from opening its own file again; the copy stays private.
         result = self.run_as("-b", "a:big", "b:private", shell='umask 277 && exec "$0" "$@"',

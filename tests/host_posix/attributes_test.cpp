@@ -339,9 +339,11 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
     std::vector<Case> cases = {
         {"whole", "shared", kWhole, 0, 0640, 0640},
         {"whole tool", "tool", kWhole, 0, 0640, 0750},
-        {"joined", "shared", kJoined, 0, 0640, 0644},
-        {"joined tool", "tool", kJoined, 0, 0640, 0644},
-        {"made private", "private", kJoined, 0, 0600, 0644},
+        // A joined file is no wider than its sources.
+        {"joined", "shared", kJoined, 0, 0640, 0640},
+        {"joined tool", "tool", kJoined, 0, 0640, 0640},
+        {"made private", "private", kJoined, 0, 0600, 0600},
+        {"joined open", "open", kJoined, 0, 0644, 0644},
         {"from con", nullptr, kJoined, 0, 0600, 0644},
         {"replaces open", "private", kWhole, 0666, 0600, 0600},
         {"replaces set-id", "shared", kWhole, 04766, 0740, 0640},
@@ -438,6 +440,53 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(mode_of("unchanged"), 0640 & ~mask);
     }
+}
+
+// Each further source of a join narrows the file the join made before its
+// bytes come: it admits no one a source does not, while written and done.
+TEST_F(PosixHost, AJoinIsNoWiderThanItsNarrowestSource) {
+    const mode_t mask = ::umask(022);
+    const auto mode_of = [&](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path(name).c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    for (const auto& [name, mode] : {std::pair{"open", 0666}, std::pair{"shared", 0640},
+                                     std::pair{"tool", 0750}, std::pair{"private", 0600}}) {
+        write_file(name, name);
+        ::chmod(path(name).c_str(), static_cast<mode_t>(mode));
+    }
+    struct Case {
+        std::vector<const char*> sources;   // null: con
+        std::vector<mode_t> while_written;  // after each source's first byte
+        mode_t done;
+    } cases[] = {
+        {{"open", "shared", "private"}, {0644, 0640, 0600}, 0600},
+        {{"tool", "open"}, {0640, 0640}, 0640},
+        {{"open", "open"}, {0644, 0644}, 0644},
+        {{nullptr, "shared"}, {0600, 0600}, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.done));
+        uint16_t handle = 0;
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            const uint16_t source =
+                open_ok(c.sources[i] != nullptr ? c.sources[i] : "con", kOpenReadDenyWrite);
+            host::copies_from(source, i == 0 ? host::Making::joined : host::Making::joined_next);
+            if (i == 0) {
+                const host::Answer a = host::create("joined", 0);
+                ASSERT_EQ(a.error, 0);
+                handle = a.value;
+            }
+            EXPECT_EQ(mode_of("joined"), c.while_written[i]) << i;
+            EXPECT_EQ(host::write(handle, "x", 1).value, 1);
+            (void)host::close(source);
+        }
+        ASSERT_EQ(host::close(handle).error, 0);
+        EXPECT_EQ(mode_of("joined"), c.done);
+        ::unlink(path("joined").c_str());
+    }
+    ::umask(mask);
 }
 
 TEST_F(PosixHost, ReadOnlyFilesRefuseWritingEvenForRoot) {

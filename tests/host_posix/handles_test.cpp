@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "posix/files/errors.h"
+#include "posix/files/making.h"
 #include "posix/files/verify.h"
 #include "shared/sharing.h"
 
@@ -258,6 +259,129 @@ TEST_F(PosixHost, CreateThroughADanglingLinkIsRefused) {
     fs::create_symlink(path("elsewhere"), path("link"));
     EXPECT_EQ(host::create("link", 0).error, kAccessDenied);
     EXPECT_FALSE(fs::exists(path("elsewhere")));
+}
+
+// A name that appears between the lookup and the exclusive create is opened
+// as it is: a link planted there is not followed, to a file or nowhere.
+TEST_F(PosixHost, ALinkPlantedAtTheCreateIsNotWrittenThrough) {
+    write_file("target", "theirs");
+    for (const char* names : {"target", "nowhere"}) {
+        SCOPED_TRACE(names);
+        const posix::Resolved& r = posix::resolve("planted", posix::Intent::create);
+        ASSERT_FALSE(r.exists);
+        fs::create_symlink(path(names), path("planted"));
+        bool created = false;
+        struct stat st {};
+        posix::MadeAt at;
+        at.leaf = r.leaf;
+        const int fd = posix::open_for_create(r, posix::about_to_change(r), &created, &st, &at);
+        if (fd >= 0) ::close(fd);
+        posix::forget_made(&at);
+        EXPECT_EQ(fd, -kAccessDenied);
+        fs::remove(path("planted"));
+    }
+    EXPECT_EQ(read_file("target"), "theirs");
+    EXPECT_FALSE(exists("nowhere"));
+    // A name that another program made a file of meanwhile is that file.
+    const posix::Resolved& r = posix::resolve("theirs", posix::Intent::create);
+    ASSERT_FALSE(r.exists);
+    write_file("theirs", "");
+    bool created = true;
+    struct stat st {};
+    posix::MadeAt at;
+    const int fd = posix::open_for_create(r, posix::about_to_change(r), &created, &st, &at);
+    EXPECT_GE(fd, 0);
+    EXPECT_FALSE(created);
+    if (fd >= 0) ::close(fd);
+    posix::forget_made(&at);
+}
+
+// A failed file goes from the directory it was made in, and only while it
+// is still there: whatever its name has come to name meanwhile (its
+// directory renamed and another made in its place, a linked directory
+// switched, the file itself replaced) is left alone. So is the file paused
+// between chunks, whose reopen takes up that file or none.
+TEST_F(PosixHost, AFailedFileGoesOnlyFromWhereItWasMade) {
+    enum Swap { kDirectoryRenamed, kLinkSwitched, kFileReplaced, kFileRenamed };
+    struct Case {
+        const char* name;     // as the program names it
+        const char* made_at;  // where the program's file lies after the swap; null: gone
+        Swap swap;
+    };
+    const Case cases[] = {
+        {"d/f", "moved/f", kDirectoryRenamed},
+        {"link/f", "a/f", kLinkSwitched},
+        {"d/f", nullptr, kFileReplaced},
+        {"d/f", "d/mine", kFileRenamed},
+    };
+    const auto swap = [&](Swap how) {
+        switch (how) {
+            case kDirectoryRenamed:
+                fs::rename(path("d"), path("moved"));
+                break;
+            case kLinkSwitched:
+                fs::remove(path("link"));
+                fs::create_symlink(path("b"), path("link"));
+                write_file("b/f", "theirs");
+                return;
+            case kFileReplaced:
+                fs::remove(path("d/f"));
+                break;
+            case kFileRenamed:
+                fs::rename(path("d/f"), path("d/mine"));
+                break;
+        }
+        write_file("d/f", "theirs");
+    };
+    for (const bool paused : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (paused ? " paused" : ""));
+            fs::create_directories(path("d"));
+            fs::create_directories(path("a"));
+            fs::create_symlink(path("a"), path("link"));
+            const host::Answer a = host::create(c.name, 0);
+            ASSERT_EQ(a.error, 0);
+            ASSERT_EQ(host::write(a.value, "part", 4).value, 4);
+            if (paused) {
+                host::closes_between_chunks(a.value);
+                ASSERT_EQ(host::close(a.value).error, 0);
+            }
+            swap(c.swap);
+            if (paused) {
+                const host::Answer again = host::open(c.name, kOpenReadWriteDenyAll);
+                if (c.made_at != nullptr && std::string(c.made_at) != "d/mine") {
+                    // Still where it was made, under its name: the file itself.
+                    ASSERT_EQ(again.error, 0);
+                    EXPECT_EQ(host::write(again.value, "more", 4).value, 4);
+                    host::discards(again.value);
+                    ASSERT_EQ(host::close(again.value).error, 0);
+                } else {
+                    EXPECT_NE(again.error, 0);
+                }
+            } else {
+                host::discards(a.value);
+                ASSERT_EQ(host::close(a.value).error, 0);
+            }
+            const bool there = c.made_at != nullptr && std::string(c.made_at) != "d/mine";
+            EXPECT_EQ(host::remove(c.name).error, there ? 0 : kFileNotFound);
+            if (c.made_at != nullptr) {
+                EXPECT_EQ(exists(c.made_at), !there);
+            }
+            EXPECT_EQ(read_file(c.name), "theirs");
+            for (const char* dir : {"d", "a", "b", "link", "moved"}) fs::remove_all(path(dir));
+        }
+    }
+    // Made read-only while paused, it refuses writing and its delete as any
+    // file does.
+    const host::Answer a = host::create("ro", 0);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(host::write(a.value, "x", 1).value, 1);
+    host::closes_between_chunks(a.value);
+    ASSERT_EQ(host::close(a.value).error, 0);
+    ::chmod(path("ro").c_str(), 0444);
+    EXPECT_EQ(host::open("ro", kOpenReadWriteDenyAll).error, kAccessDenied);
+    EXPECT_EQ(host::remove("ro").error, kAccessDenied);
+    EXPECT_EQ(read_file("ro"), "x");
 }
 
 // A file closed between two chunks that another program opened meanwhile

@@ -62,8 +62,14 @@ struct Handle {
     bool created = false;
     bool made_new = false;
     MadeOf made_of;
+    // The program's name for it, and where it lies, for the delete of a
+    // failed one and the reopen between chunks.
+    std::string made_as;
+    MadeAt made_at;
     // Closed next between two chunks: the file is not finished.
     bool pausing = false;
+    // Closed next as a failed file, which the delete of its name removes.
+    bool discarding = false;
     // The file as it stood when opened or made: for a read handle the date
     // a copy asks for next, at no further call, while `opened_known` and
     // `file_changes` stand; for a made one the permissions it was given.
@@ -79,11 +85,32 @@ struct Handle {
 // The file closed between two chunks, until it is opened again (or another
 // is created): that open takes it up where its create left it.
 struct Paused {
+    std::string name;  // as the program names it; empty: none
     std::string path;
     bool made_new = false;
     MadeOf made_of;
+    MadeAt made_at;
 };
 Paused paused;
+
+// The failed file just closed, until the delete of its name removes it (or
+// another file is created).
+struct Discarded {
+    std::string name;  // empty: none
+    MadeAt made_at;
+};
+Discarded discarded;
+
+void forget_paused() {
+    forget_made(&paused.made_at);
+    paused.name.clear();
+    paused.path.clear();
+}
+
+void forget_discarded() {
+    forget_made(&discarded.made_at);
+    discarded.name.clear();
+}
 
 Handle handles[kMaxHandles];
 
@@ -159,6 +186,29 @@ ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+// Gives a file the date set on its handle: for a whole copy, when that is
+// its source's date as a DOS record has it, the source's own date, to the
+// nanosecond and outside the years a record holds.
+void give_date(const Handle& entry) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    bool own = false;
+    if (entry.created && entry.made_of.whole && entry.made_of.known) {
+        uint16_t time = 0;
+        uint16_t date = 0;
+        dos_stamp(entry.made_of.date.tv_sec, &time, &date);
+        own = time == entry.time && date == entry.date;
+    }
+    time_t when = 0;
+    if (own) {
+        times[1] = entry.made_of.date;
+    } else if (unix_time(entry.time, entry.date, &when)) {
+        times[1] = {when, 0};
+    } else {
+        return;
+    }
+    (void)::futimens(entry.fd, times);
+}
+
 }  // namespace
 
 void note_moved(uint16_t handle, size_t count) {
@@ -191,6 +241,46 @@ int descriptor_of(const struct stat& st, const struct stat** opened) {
     return -1;
 }
 
+namespace {
+
+// The file paused between chunks, taken up again: the file itself, where it
+// was made, or none when another has taken its name or it has gone.
+host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    handles[slot].path.reserve(paused.path.size());
+    struct stat opened {};
+    const int fd = reopen_made(paused.made_at, paused.path, kFlags, &opened);
+    if (fd < 0) return refuse(static_cast<uint8_t>(-fd));
+    // Made read-only meanwhile, or grown past the last DOS position, as any
+    // file opened for writing.
+    uint8_t error = 0;
+    if (is_read_only(opened) || opened.st_size > static_cast<off_t>(kLastPosition)) {
+        error = kAccessDenied;
+    } else if (!share_open(fd, access, sharing)) {
+        error = kSharingViolation;
+    }
+    if (error != 0) {
+        ::close(fd);
+        return refuse(error);
+    }
+    Handle entry;
+    entry.fd = fd;
+    entry.access = access;
+    entry.opened = opened;
+    entry.created = true;
+    entry.made_new = paused.made_new;
+    entry.made_of = paused.made_of;
+    entry.made_as = std::move(paused.name);
+    entry.made_at = std::move(paused.made_at);
+    paused.made_at.dir_fd = -1;
+    paused.made_at.pin = -1;
+    const std::string path = std::move(paused.path);
+    forget_paused();
+    return install(slot, std::move(entry), path);
+}
+
+}  // namespace
+
 }  // namespace posix
 
 namespace host {
@@ -211,26 +301,34 @@ Answer create(const char* name, uint16_t attributes) try {
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     // What the handle needs is taken before the file is touched.
     posix::handles[slot].path.reserve(r.path.size());
+    Handle entry;
+    entry.made_as.assign(name);
+    entry.made_at.leaf.assign(r.leaf);
+    // A file made now is the one a delete of a failed file's name would
+    // have met: that name is this one's, or it names no file of ours.
+    posix::forget_discarded();
+    posix::forget_paused();
     const struct stat* dir_st = posix::about_to_change(r);
     bool created = false;
     struct stat st {};
-    const int fd = posix::open_for_create(r, dir_st, &created, &st);
+    const int fd = posix::open_for_create(r, dir_st, &created, &st, &entry.made_at);
     if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
+    const auto give_up = [&](uint8_t error) {
+        posix::forget_made(&entry.made_at);
+        ::close(fd);
+        return posix::refuse(error);
+    };
     posix::note_create(st, created);
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
-    if (!posix::share_open(fd, Access::read_write, Sharing::compat)) {
-        ::close(fd);
-        return posix::refuse(kSharingViolation);
-    }
+    if (!posix::share_open(fd, Access::read_write, Sharing::compat))
+        return give_up(kSharingViolation);
     if (!created) {
-        posix::narrow_replaced(fd, &st);
-        if (::ftruncate(fd, 0) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return posix::refuse(posix::dos_error(error));
-        }
+        // Left open to those its mode admits, the copy would be theirs to
+        // read: refused before a byte is cut or written.
+        if (!posix::narrow_replaced(fd, &st)) return give_up(kAccessDenied);
+        if (::ftruncate(fd, 0) != 0) return give_up(posix::dos_error(errno));
         posix::clear_dos_attributes(r.path, st);
     } else {
         // A listing that cannot take the name keeps its old stamp, which the
@@ -243,7 +341,6 @@ Answer create(const char* name, uint16_t attributes) try {
     if ((attributes & (kAttrHidden | kAttrSystem)) != 0) {
         posix::write_dos_attributes(r.path, static_cast<uint8_t>(attributes | kAttrArchive));
     }
-    Handle entry;
     entry.fd = fd;
     entry.access = Access::read_write;
     entry.make_read_only = (attributes & kAttrReadOnly) != 0;
@@ -252,7 +349,6 @@ Answer create(const char* name, uint16_t attributes) try {
     entry.made_new = created;
     entry.made_of = posix::next_made_of;
     posix::next_made_of = {};
-    posix::paused = {};
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
     return posix::no_memory();
@@ -269,12 +365,14 @@ Answer open(const char* name, uint8_t mode) try {
     const auto sharing = static_cast<Sharing>(sharing_code);
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
+    const bool writes = access != Access::read;
+    if (writes && !posix::paused.name.empty() && posix::paused.name == name)
+        return posix::take_up_paused(slot, access, sharing);
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
-    const bool writes = access != Access::read;
     // Root ignores permissions; a read-only file refuses writing all the same.
     if (writes && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
     // Appending to or reopening a file whose end lies past the last DOS
@@ -308,13 +406,6 @@ Answer open(const char* name, uint8_t mode) try {
     entry.opened_changes = posix::file_changes;
     entry.opened = opened;
     entry.offset_known = !writes;
-    // The file paused between chunks, taken up again.
-    if (writes && !posix::paused.path.empty() && r.path == posix::paused.path) {
-        entry.created = true;
-        entry.made_new = posix::paused.made_new;
-        entry.made_of = posix::paused.made_of;
-        posix::paused.path.clear();
-    }
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
     return posix::no_memory();
@@ -333,15 +424,24 @@ Answer close(uint16_t handle) try {
     bool knows = writer && entry->device == Device::none;
     if (entry->device == Device::none) {
         // The date is given last, so no write of this handle can renew it.
-        time_t when = 0;
-        if (entry->stamp_pending && posix::unix_time(entry->time, entry->date, &when)) {
-            struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-            (void)::futimens(entry->fd, times);
-        }
+        if (entry->stamp_pending) posix::give_date(*entry);
         if (entry->created && entry->pausing) {
+            posix::forget_paused();
+            posix::paused.name = std::move(entry->made_as);
             posix::paused.path.assign(entry->path);
             posix::paused.made_new = entry->made_new;
             posix::paused.made_of = entry->made_of;
+            posix::pin_made(entry->fd, &entry->made_at);
+            posix::paused.made_at = entry->made_at;
+            entry->made_at.dir_fd = -1;
+            entry->made_at.pin = -1;
+        } else if (entry->created && entry->discarding) {
+            posix::forget_discarded();
+            posix::discarded.name = std::move(entry->made_as);
+            posix::pin_made(entry->fd, &entry->made_at);
+            posix::discarded.made_at = entry->made_at;
+            entry->made_at.dir_fd = -1;
+            entry->made_at.pin = -1;
         } else if (entry->created &&
                    !posix::settle_permissions(entry->fd, entry->made_of, entry->made_new,
                                               entry->opened.st_mode, &known.st_mode)) {
@@ -368,6 +468,7 @@ Answer close(uint16_t handle) try {
         } catch (const std::bad_alloc&) {
         }
     }
+    posix::forget_made(&entry->made_at);
     *entry = Handle{};
     return {0, error};
 } catch (const std::bad_alloc&) {
@@ -498,15 +599,27 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
 }
 
 Answer remove(const char* name) try {
+    // This program's own unfinished or failed file goes from where it was
+    // made, and only that file, whatever the name has come to name since:
+    // a file still open to another program keeps what it opened.
+    posix::MadeAt* own = nullptr;
+    if (!posix::paused.name.empty() && posix::paused.name == name) own = &posix::paused.made_at;
+    if (!posix::discarded.name.empty() && posix::discarded.name == name)
+        own = &posix::discarded.made_at;
+    if (own != nullptr) {
+        const uint8_t error = posix::remove_made(own);
+        posix::forget_paused();
+        posix::forget_discarded();
+        posix::note_own_change();
+        return {0, error};
+    }
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != Device::none) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
-    // A file someone has open is not taken away from them, but for this
-    // program's own unfinished one: whoever opened it keeps what they have.
-    const bool own = !posix::paused.path.empty() && r.path == posix::paused.path;
-    const int fd = own ? -1 : ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A file someone has open is not taken away from them.
+    const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         const bool in_use = posix::share_in_use(fd);
         ::close(fd);
@@ -514,7 +627,6 @@ Answer remove(const char* name) try {
     }
     posix::about_to_change(r);
     if (::unlink(r.path.c_str()) != 0) return posix::refuse(posix::dos_error(errno));
-    if (own) posix::paused = {};
     posix::note_removed(r.parent, r.leaf);
     return {0, 0};
 } catch (const std::bad_alloc&) {
@@ -557,15 +669,35 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
 
 void copies_from(uint16_t source, Making making) {
     const Handle* entry = posix::handle_of(source);
-    posix::next_made_of.whole = making == Making::whole_copy;
     // A device's data has no permissions to lend.
-    posix::next_made_of.known = entry != nullptr && entry->device == Device::none;
-    posix::next_made_of.mode = posix::next_made_of.known ? entry->opened.st_mode : 0;
+    const bool known = entry != nullptr && entry->device == Device::none;
+    const mode_t mode = known ? entry->opened.st_mode : 0;
+    if (making == Making::joined_next) {
+        for (Handle& made : posix::handles) {
+            if (made.in_use && made.created && !made.made_of.whole) {
+                posix::join_source(made.fd, made.made_new, known, mode, &made.opened,
+                                   &made.made_of);
+                return;
+            }
+        }
+        if (!posix::paused.name.empty() && !posix::paused.made_of.whole)
+            posix::join_source(-1, false, known, mode, nullptr, &posix::paused.made_of);
+        return;
+    }
+    posix::next_made_of.whole = making == Making::whole_copy;
+    posix::next_made_of.known = known;
+    posix::next_made_of.mode = mode;
+    posix::next_made_of.date = known ? entry->opened.st_mtim : timespec{};
 }
 
 void closes_between_chunks(uint16_t handle) {
     Handle* entry = posix::handle_of(handle);
     if (entry != nullptr) entry->pausing = true;
+}
+
+void discards(uint16_t handle) {
+    Handle* entry = posix::handle_of(handle);
+    if (entry != nullptr) entry->discarding = true;
 }
 
 }  // namespace host
