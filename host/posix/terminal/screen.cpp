@@ -26,10 +26,20 @@ constexpr uint16_t kTabStop = 8;
 // The screen column of the terminal the echo goes to, for erasing tabs and
 // wide echoes exactly.
 uint16_t column;
+// The bytes shown on that line so far (as many as fit), to draw it again.
+uint8_t line_shown[kLineShownSize];
+size_t line_shown_count;
 
 void track_column(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t ch = bytes[i];
+        if (ch == kReturn || ch == kLineFeed) {
+            line_shown_count = 0;
+        } else if (ch == kBackspace) {
+            if (line_shown_count > 0) --line_shown_count;
+        } else if (line_shown_count < kLineShownSize) {
+            line_shown[line_shown_count++] = ch;
+        }
         if (ch == kReturn || ch == kLineFeed) {
             column = 0;
         } else if (ch == kBackspace) {
@@ -169,6 +179,12 @@ void echo_byte(uint8_t ch) {
 
 uint16_t echo_column() {
     return column;
+}
+
+size_t echo_line(uint8_t* out, size_t room) {
+    const size_t count = std::min(line_shown_count, room);
+    std::memcpy(out, line_shown, count);
+    return count;
 }
 
 void console_output_closed() {
