@@ -150,7 +150,9 @@ void flush_console() {
 void flush_console_now() {
     if (held_count.load() == 0 || !takes_without_waiting()) return;
     const size_t count = held_count.exchange(0);
-    (void)::write(STDOUT_FILENO, held, count);
+    // The process is ending: what does not go out now is lost either way.
+    const ssize_t written = ::write(STDOUT_FILENO, held, count);
+    (void)written;
 }
 
 int echo_fd() {
