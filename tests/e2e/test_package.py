@@ -137,12 +137,15 @@ class DebianPackage(unittest.TestCase):
             self.skipTest("lintian is not installed")
         if not built_as_a_package():
             self.skipTest("this build tree is not optimised, or has the sanitizers")
-        proc = subprocess.run(["lintian", "--no-cfg", "-I", "--pedantic", self.deb],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        proc = subprocess.run(["lintian", "--no-cfg", "-I", "--pedantic", "--show-overrides",
+                               self.deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=300)
         out = proc.stdout.decode("utf-8", "replace")
-        tags = [line for line in out.splitlines() if re.match(r"[A-Z]: ", line)
-                and not line.startswith("N: ")]
-        self.assertEqual(tags, [], out)
+        tags = [re.sub(r" \[.*\]$", "", line) for line in out.splitlines()
+                if re.match(r"[A-Z]: ", line) and not line.startswith("N: ")]
+        self.assertEqual(tags, ["O: veltrix-copy: initial-upload-closes-no-bugs"], out)
+        # The override's reason is shown with it.
+        self.assertIn("N: there is no bug of an intent to package", out)
         self.assertEqual(proc.returncode, 0, out)
 
     def test_program_is_hardened_as_a_distribution_builds_it(self):
