@@ -12,7 +12,9 @@ reaches the program as a key instead of a signal.
 
 import fcntl
 import os
+import re
 import select
+import signal
 import struct
 import subprocess
 import termios
@@ -71,6 +73,34 @@ class PtySession:
                 raise AssertionError("screen %r does not end with %r" % (self.screen, tail))
             self._pump(left)
         return self.screen
+
+    def expect_match(self, pattern, start=0, timeout=10):
+        """Reads until the screen from `start` holds a match of the regular
+        expression; returns the match."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = re.search(pattern, self.screen[start:])
+            if found:
+                return found
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("screen %r holds no %r" % (self.screen, pattern))
+            self._pump(left)
+
+    def resize(self, columns):
+        """The terminal takes a new width (and the program a SIGWINCH)."""
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+    def stop(self):
+        """Stops the program and gathers all it wrote before it stopped."""
+        self.proc.send_signal(signal.SIGSTOP)
+        deadline = time.monotonic() + 10
+        while process_state(self.proc.pid) != "T":
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not stop")
+            time.sleep(0.01)
+        while self._pump(0):
+            pass
 
     def wait_reading(self, timeout=10):
         """Waits until the program reads the console: the terminal is in its

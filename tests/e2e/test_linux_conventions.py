@@ -96,33 +96,58 @@ class Status(CopyTestCase):
                 self.assertEqual(self.run_copy(*args, env=env, stdin=stdin).code, code)
 
 
-def rendered(data):
-    """What a terminal shows after these bytes: lines of text, as written
-    over by carriage returns and cleared by erase-to-end-of-line."""
-    lines, row, col = [[]], 0, 0
-    at = 0
-    while at < len(data):
-        if data.startswith(b"\x1b[K", at):
-            del lines[row][col:]
-            at += 3
-            continue
-        ch = data[at:at + 1]
-        at += 1
-        if ch == b"\r":
-            col = 0
-        elif ch == b"\n":
-            row += 1
-            if row == len(lines):
-                lines.append([])
-        else:
-            line = lines[row]
-            line.extend([b" "] * (col - len(line)))
-            if col < len(line):
-                line[col] = ch
+class Terminal:
+    """What a terminal shows after bytes: lines of text folded onto rows of
+    its width, written over after a carriage return, cleared by ESC[K (to
+    the end of the row) and ESC[J (to the end of the screen). A terminal
+    that narrows folds its lines anew and keeps the cursor where it was in
+    their text, as most terminals do."""
+
+    def __init__(self, width=80):
+        self.width, self.lines, self.row, self.at = width, [[]], 0, 0
+
+    def _row_start(self):
+        # Right after the last column the cursor is still on that row.
+        at = self.at - 1 if self.at > 0 and self.at % self.width == 0 else self.at
+        return at // self.width * self.width
+
+    def feed(self, data):
+        i = 0
+        while i < len(data):
+            line = self.lines[self.row]
+            if data.startswith(b"\x1b[K", i):
+                end = self._row_start() + self.width
+                line[self.at:end] = [b" "] * max(0, min(end, len(line)) - self.at)
+                if end >= len(line):
+                    del line[self.at:]
+                i += 3
+                continue
+            if data.startswith(b"\x1b[J", i):
+                del line[self.at:]
+                del self.lines[self.row + 1:]
+                i += 3
+                continue
+            ch = data[i:i + 1]
+            i += 1
+            if ch == b"\r":
+                self.at = self._row_start()
+            elif ch == b"\n":
+                self.row += 1
+                self.at = 0
+                if self.row == len(self.lines):
+                    self.lines.append([])
             else:
-                line.append(ch)
-            col += 1
-    return [b"".join(line) for line in lines]
+                line.extend([b" "] * (self.at + 1 - len(line)))
+                line[self.at] = ch
+                self.at += 1
+        return self
+
+    def shown(self):
+        return [b"".join(line) for line in self.lines]
+
+
+def rendered(data, width=80):
+    return Terminal(width).feed(data).shown()
 
 
 class Progress(CopyTestCase):
@@ -154,6 +179,7 @@ class Progress(CopyTestCase):
 
     def copy_in_terminal(self, extra_env=None, name="big.dat", columns=80):
         env, reader, got = self.slow_printer(name)
+        env["TERM"] = "xterm"
         env.update(extra_env or {})
         session = PtySession("-b", name, "prn", cwd=self.dir, env=env, columns=columns)
         self.addCleanup(session.close)
@@ -165,7 +191,7 @@ class Progress(CopyTestCase):
     def test_drawn_while_it_runs_and_gone_afterwards(self):
         code, screen = self.copy_in_terminal()
         self.assertEqual(code, 0)
-        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s\x1b\[K")
+        self.assertRegex(screen, rb"\rbig\.dat  [0-9.]+ KiB  [0-9]+%  [0-9.]+ [KM]?i?B/s\x1b\[J\r")
         self.assertEqual(rendered(screen), rendered(counted(1)))
 
     def test_fits_a_narrow_terminal_by_cutting_the_name_in_its_middle(self):
@@ -178,7 +204,7 @@ class Progress(CopyTestCase):
             with self.subTest(name=name, locale=locale):
                 code, screen = self.copy_in_terminal({"LC_ALL": locale}, name=name, columns=50)
                 self.assertEqual(code, 0)
-                drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[K", screen) if line]
+                drawn = [line for line in re.findall(rb"\r([^\r]*?)\x1b\[J", screen) if line]
                 self.assertTrue(drawn, screen)
                 for line in drawn:
                     text = line.decode("utf-8")  # never cut inside a character
@@ -193,6 +219,51 @@ class Progress(CopyTestCase):
                 self.assertEqual(rendered(screen), rendered(counted(1)))
                 os.unlink(self.path(name))
                 os.unlink(self.path("printer"))
+
+    # A number of the line without its unit.
+    BARE_NUMBER = rb"(?<![0-9.])[0-9][0-9.]*(?![0-9.])(?! (B|KiB|MiB|GiB|TiB)(/s)?(  |$)|%(  |$))"
+
+    def drawn_lines(self, screen):
+        return [line for line in re.findall(rb"\r([^\r\x1b]*)\x1b\[[JK]", screen) if line]
+
+    def test_every_number_keeps_its_unit_in_a_narrow_terminal(self):
+        for columns in (24, 16, 10):
+            with self.subTest(columns=columns):
+                if os.path.exists(self.path("printer")):
+                    os.unlink(self.path("printer"))
+                code, screen = self.copy_in_terminal(columns=columns)
+                self.assertEqual(code, 0)
+                drawn = self.drawn_lines(screen)
+                self.assertTrue(drawn, screen)
+                for line in drawn:
+                    self.assertLessEqual(len(line), columns - 1, line)
+                    self.assertIsNone(re.search(self.BARE_NUMBER, line), line)
+                self.assertEqual(rendered(screen, columns), rendered(counted(1), columns))
+
+    def test_follows_a_narrowing_terminal_and_leaves_no_line_behind(self):
+        env, reader, got = self.slow_printer()
+        env["TERM"] = "xterm"
+        s = PtySession("-b", "big.dat", "prn", cwd=self.dir, env=env, columns=30)
+        self.addCleanup(s.close)
+        s.expect_match(rb"\r[^\r\x1b]+\x1b\[")
+        # Stopped, so that every byte drawn at 30 columns is known to come
+        # before the terminal narrows.
+        s.stop()
+        before = len(s.screen)
+        s.resize(22)
+        s.proc.send_signal(signal.SIGCONT)
+        self.assertEqual(s.finish(timeout=60), 0)
+        reader.join(30)
+        self.assertEqual(sum(got), self.SIZE)
+        for line in self.drawn_lines(s.screen[before:]):
+            self.assertLessEqual(len(line), 21, line)
+        terminal = Terminal(30).feed(s.screen[:before])
+        terminal.width = 22
+        self.assertEqual(terminal.feed(s.screen[before:]).shown(), rendered(counted(1), 22))
+
+    def test_none_on_a_dumb_terminal(self):
+        code, screen = self.copy_in_terminal({"TERM": "dumb"})
+        self.assertEqual((code, screen), (0, counted(1)))
 
     def test_none_when_turned_off(self):
         code, screen = self.copy_in_terminal({"VELTRIX_PROGRESS": "0"})

@@ -36,6 +36,16 @@ def package_version():
     return "%s-%s" % (project_version(), revision)
 
 
+def built_as_a_package():
+    """The build tree is optimised and has no sanitizer, as a package's is."""
+    with open(os.path.join(build_directory(), "CMakeCache.txt")) as f:
+        cache = f.read()
+    build_type = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache, re.M)
+    flags = re.search(r"^CMAKE_CXX_FLAGS:\w+=(.*)$", cache, re.M)
+    return (build_type is not None and build_type.group(1) not in ("", "Debug")
+            and (flags is None or "-fsanitize" not in flags.group(1)))
+
+
 def run(*args, **kwargs):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
                           check=True, **kwargs).stdout.decode("utf-8", "replace")
@@ -118,6 +128,49 @@ class DebianPackage(unittest.TestCase):
         out = proc.stdout.decode("utf-8", "replace")
         self.assertEqual([line for line in out.splitlines() if re.match(r"[EW]: ", line)], [], out)
         self.assertEqual(proc.returncode, 0, out)
+
+    def test_lintian_shows_only_the_override_even_pedantic(self):
+        # Every tag, down to the informational and pedantic ones, is either
+        # mended or overridden with its reason; only a build as a package
+        # is built (optimised, without the sanitizers) is held to this.
+        if shutil.which("lintian") is None:
+            self.skipTest("lintian is not installed")
+        if not built_as_a_package():
+            self.skipTest("this build tree is not optimised, or has the sanitizers")
+        proc = subprocess.run(["lintian", "--no-cfg", "-I", "--pedantic", "--show-overrides",
+                               self.deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=300)
+        out = proc.stdout.decode("utf-8", "replace")
+        tags = [re.sub(r" \[.*\]$", "", line) for line in out.splitlines()
+                if re.match(r"[A-Z]: ", line) and not line.startswith("N: ")]
+        self.assertEqual(tags, ["O: veltrix-copy: initial-upload-closes-no-bugs"], out)
+        # The override's reason is shown with it.
+        self.assertIn("N: there is no bug of an intent to package", out)
+        self.assertEqual(proc.returncode, 0, out)
+
+    def test_program_is_hardened_as_a_distribution_builds_it(self):
+        headers = run("readelf", "-h", "-l", "-d", "-S", "-W", self.program)
+        self.assertRegex(headers, r"Type:\s+DYN ", "the program is no PIE")
+        self.assertIn("GNU_RELRO", headers)
+        self.assertRegex(headers, r"\(FLAGS_1\)\s+Flags: .*\bNOW\b", "no immediate binding")
+        self.assertNotIn(".comment", headers)
+        symbols = run("readelf", "--dyn-syms", "-W", self.program)
+        self.assertIn("__stack_chk_fail", symbols)
+        if built_as_a_package():
+            self.assertRegex(symbols, r"__\w+_chk@", "no fortified call")
+
+    def test_page_is_found_by_whatis_and_apropos(self):
+        for tool in ("mandb", "whatis", "apropos"):
+            if shutil.which(tool) is None:
+                self.skipTest("%s is not installed" % tool)
+        manpath = os.path.join(self.root, "usr", "share", "man")
+        run("mandb", "--quiet", "--create", manpath)
+        summary = ("copy (1)             - copy files, wildcard sets and directories to a file,"
+                   " a directory or a device")
+        env = dict(os.environ, COLUMNS="200", MANWIDTH="200")
+        for tool in ("whatis", "apropos"):
+            with self.subTest(tool=tool):
+                self.assertEqual(run(tool, "-M", manpath, "-l", "copy", env=env).strip(), summary)
 
     def test_names_the_package_and_its_version(self):
         self.assertEqual(self.field("Package"), "veltrix-copy")

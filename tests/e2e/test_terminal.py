@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import unittest
 
 from harness import BINARY, FAILED, CopyTestCase, clean_env
@@ -50,7 +51,7 @@ class LineEditing(TerminalTestCase):
                 s.expect(TOO_MANY + PROMPT)
                 s.type(b"\r")
                 # Enter echoes only a CR; the program's CR LF is the only line end.
-                self.assertScreen(s, PROMPT + echo + b"\r\r\n" + TOO_MANY + PROMPT + b"\r", FAILED)
+                self.assertScreen(s, PROMPT + echo + b"\r\r\n" + TOO_MANY + PROMPT + b"\r\n", FAILED)
 
     def test_previous_line_is_recalled(self):
         for name, recall, echo in [("up arrow", b"\x1b[A", b"a b c"),
@@ -66,8 +67,18 @@ class LineEditing(TerminalTestCase):
                 s.type(b"\x15\r")
                 erased = b"\b \b" * len(echo)
                 self.assertScreen(
-                    s, PROMPT + b"a b c\r\r\n" + TOO_MANY + PROMPT + echo + erased + b"\r",
+                    s, PROMPT + b"a b c\r\r\n" + TOO_MANY + PROMPT + echo + erased + b"\r\n",
                     FAILED)
+
+    def test_an_empty_line_ends_its_line_on_the_screen(self):
+        # The program ends without a line end of its own, so the host ends
+        # the line the user typed, or the shell's prompt would overwrite it.
+        for keys in (b"\r", b" \t\r"):
+            with self.subTest(keys=keys):
+                s = self.session()
+                s.expect(PROMPT)
+                s.type(keys)
+                self.assertScreen(s, PROMPT + keys + b"\n", 0)
 
     def test_ctrl_d_on_an_empty_line_ends(self):
         s = self.session()
@@ -139,6 +150,52 @@ class BreakKey(TerminalTestCase):
         self.assertEqual(proc.stdout.read(len(PROMPT)), PROMPT)
         os.kill(proc.pid, signal.SIGINT)
         self.assertEqual((proc.wait(10), proc.stdout.read()), (-signal.SIGINT, b""))
+
+
+# A shell's job control, as small as it can be: the program runs as the
+# terminal's foreground job; when it stops, the terminal comes back here and
+# "stopped" is shown; a line typed then is `fg`.
+JOB_CONTROL = r"""
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+os.tcsetpgrp(0, pid)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        sys.exit(os.waitstatus_to_exitcode(status))
+    os.tcsetpgrp(0, os.getpgrp())
+    os.write(1, b"[stopped]\r\n")
+    os.read(0, 100)
+    os.tcsetpgrp(0, pid)
+    os.kill(pid, signal.SIGCONT)
+"""
+
+
+class Suspension(TerminalTestCase):
+    def test_ctrl_z_and_fg_draw_the_prompt_and_line_again(self):
+        s = PtySession(cwd=self.dir, command=[sys.executable, "-c", JOB_CONTROL, BINARY])
+        self.addCleanup(s.close)
+        s.expect(PROMPT)
+        s.type(b"a b")
+        s.expect(PROMPT + b"a b")
+        os.write(s.master, b"\x1a")
+        s.expect(b"[stopped]\r\n")
+        # The shell's own settings while it has the terminal.
+        self.assertEqual(s.termios_now(), s.termios_before)
+        os.write(s.master, b"\n")  # echoed by the terminal, in the shell's settings
+        s.expect(b"\n\r" + PROMPT + b"a b")
+        s.type(b" c\r")
+        s.expect(TOO_MANY + PROMPT)
+        s.type(b"\r")
+        self.assertScreen(s, PROMPT + b"a b[stopped]\r\n\n\r" + PROMPT + b"a b c\r\r\n" + TOO_MANY
+                          + PROMPT + b"\r\n", 0)
 
 
 class KeysAndDeviceInput(TerminalTestCase):

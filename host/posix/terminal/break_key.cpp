@@ -73,7 +73,7 @@ void end_as_interrupted() {
     raise(SIGINT);
 }
 
-Wait wait_for(int fd, short events, int timeout_ms) {
+Wait wait_for(int fd, short events, int timeout_ms, bool ends_on_resume) {
     sigset_t interrupt;
     sigset_t before;
     sigemptyset(&interrupt);
@@ -86,6 +86,10 @@ Wait wait_for(int fd, short events, int timeout_ms) {
     for (;;) {
         if (break_seen) {
             result = Wait::broken;
+            break;
+        }
+        if (ends_on_resume && terminal_resumed()) {
+            result = Wait::resumed;
             break;
         }
         struct pollfd watch {

@@ -20,12 +20,14 @@ void note_break_key();
 // break, or when the parent set SIGINT to be ignored.
 void end_as_interrupted();
 
-enum class Wait { ready, timeout, broken };
+enum class Wait { ready, timeout, broken, resumed };
 
 // Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes
 // (negative: no limit) or the break key is noted. A break that arrives just
 // before the wait still ends it: SIGINT is blocked until the wait begins.
-Wait wait_for(int fd, short events, int timeout_ms);
+// With `ends_on_resume`, a stop and continue in the console's mode ends it
+// too (terminal_resumed).
+Wait wait_for(int fd, short events, int timeout_ms, bool ends_on_resume = false);
 
 // Sets the handler of a signal, with sigaction's flags.
 void install_signal(int signal_number, void (*handler)(int), int flags);

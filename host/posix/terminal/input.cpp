@@ -25,11 +25,14 @@ bool input_failed;
 
 }  // namespace
 
-int next_byte(int timeout_ms) {
+namespace {
+
+int take_byte(int timeout_ms, bool ends_on_resume) {
     while (input_next == input_end) {
         if (input_ended) return kEnd;
-        const Wait wait = wait_for(STDIN_FILENO, POLLIN, timeout_ms);
+        const Wait wait = wait_for(STDIN_FILENO, POLLIN, timeout_ms, ends_on_resume);
         if (wait == Wait::broken) return kBroken;
+        if (wait == Wait::resumed) return kResumed;
         if (wait == Wait::timeout) return kTimeout;
         const ssize_t got = ::read(STDIN_FILENO, input, kInputSize);
         if (got > 0) {
@@ -42,6 +45,16 @@ int next_byte(int timeout_ms) {
         input_failed = got < 0;
     }
     return input[input_next++];
+}
+
+}  // namespace
+
+int next_byte(int timeout_ms) {
+    return take_byte(timeout_ms, false);
+}
+
+int next_key() {
+    return take_byte(-1, true);
 }
 
 void unread_byte() {

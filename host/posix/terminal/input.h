@@ -22,10 +22,15 @@ constexpr int kEnd = -1;
 constexpr int kBroken = -2;
 constexpr int kTimeout = -3;
 constexpr int kInputFailed = -4;
+constexpr int kResumed = -5;
 
 // The next byte of standard input, kEnd at its end, kBroken once the break
 // key is noted, kTimeout when `timeout_ms` passes first (-1 waits for ever).
 int next_byte(int timeout_ms);
+// next_byte without a time limit that also answers kResumed when the program
+// was stopped and continued while it waited (terminal_resumed), so that what
+// the shell drew over meanwhile can be drawn again.
+int next_key();
 // Gives back the byte next_byte has just answered.
 void unread_byte();
 // What a pipe or file on standard input has, those bytes next_byte holds

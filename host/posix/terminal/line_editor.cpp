@@ -19,8 +19,15 @@ uint16_t recall_length;
 }  // namespace
 
 Edit LineEditor::run() {
+    prompt_length_ = echo_line(prompt_, sizeof prompt_);
+    terminal_forget_resumed();
     for (;;) {
-        int ch = next_byte(-1);
+        int ch = next_key();
+        if (ch == kResumed) {
+            terminal_forget_resumed();
+            redraw();
+            continue;
+        }
         if (ch == kBroken || ch == kCtrlC) return broken();
         if (ch == kEnd) return Edit::end;
         if (ch == kReturn || ch == kLineFeed) return enter();
@@ -49,13 +56,22 @@ Edit LineEditor::enter() {
     for (uint16_t i = 0; i < length_; ++i) recall[i] = text_[i];
     recall_length = length_;
     // At the prompt the program writes the line end itself, unless its
-    // output goes elsewhere than the screen.
-    if (device_ || echo_fd() != STDOUT_FILENO) {
+    // output goes elsewhere than the screen, or the line is empty: that ends
+    // the program, which then writes nothing more, and the shell's next line
+    // would overwrite this one.
+    if (device_ || echo_fd() != STDOUT_FILENO || is_empty()) {
         echo("\r\n", 2);
     } else {
         echo("\r", 1);
     }
     return Edit::enter;
+}
+
+bool LineEditor::is_empty() const {
+    for (uint16_t i = 0; i < length_; ++i) {
+        if (text_[i] != ' ' && text_[i] != kTab) return false;
+    }
+    return true;
 }
 
 Edit LineEditor::broken() {
@@ -69,13 +85,23 @@ void LineEditor::insert(uint8_t ch) {
         echo("\a", 1);
         return;
     }
-    starts_[length_] = echo_column();
-    text_[length_++] = ch;
-    if (ch == kEndOfFile) {
+    text_[length_] = ch;
+    show(length_++);
+}
+
+void LineEditor::show(uint16_t at) {
+    starts_[at] = echo_column();
+    if (text_[at] == kEndOfFile) {
         echo("^Z", 2);
     } else {
-        echo_byte(ch);
+        echo_byte(text_[at]);
     }
+}
+
+void LineEditor::redraw() {
+    echo("\r", 1);
+    echo(reinterpret_cast<const char*>(prompt_), prompt_length_);
+    for (uint16_t i = 0; i < length_; ++i) show(i);
 }
 
 void LineEditor::erase_character() {

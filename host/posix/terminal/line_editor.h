@@ -2,7 +2,10 @@
 // erasing and the recall of the previous line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "posix/terminal/screen.h"
 
 namespace posix {
 
@@ -23,6 +26,11 @@ class LineEditor {
 
   private:
     Edit enter();
+    [[nodiscard]] bool is_empty() const;
+    // Draws the prompt and the line again, after the shell drew over them.
+    void redraw();
+    // Echoes the character at `at`, noting the column it starts at.
+    void show(uint16_t at);
     Edit broken();
     void insert(uint8_t ch);
     void erase_character();
@@ -36,5 +44,8 @@ class LineEditor {
     bool device_;
     uint16_t length_ = 0;
     uint16_t starts_[kEditSize] = {};  // the screen column each character began at
+    // What the screen line held before the first key: the prompt.
+    uint8_t prompt_[kLineShownSize] = {};
+    size_t prompt_length_ = 0;
 };
 }  // namespace posix

@@ -2,6 +2,11 @@
 // rate, redrawn a few times a second on standard error while one file's
 // transfer runs longer than a second, and erased when it ends, so the screen
 // afterwards holds what it would have held without it.
+//
+// The cursor waits at the start of the line, and each drawing clears from
+// there to the end of the screen: a terminal that narrows folds a drawn line
+// onto more rows and keeps the cursor where it was in the text, so clearing
+// to the end of the row alone would leave the start of the old line behind.
 #include "posix/terminal/progress.h"
 
 #include <locale.h>
@@ -12,6 +17,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -47,14 +53,22 @@ double now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Standard error is a terminal and the user has not turned the line off;
-// with '/' as the switch character the program's output is the system's alone.
+// A terminal that moves its cursor no further than the start of the line.
+bool dumb_terminal() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+// Standard error is a terminal that can clear what was drawn and the user has
+// not turned the line off; with '/' as the switch character the program's
+// output is the system's alone.
 bool wanted() {
     static int answer = -1;
     if (answer >= 0) return answer != 0;
     std::string_view setting;
     const bool off = setting_view("VELTRIX_PROGRESS", &setting) && setting == "0";
-    answer = !off && isatty(STDERR_FILENO) && host::get_switch_char() == '-' ? 1 : 0;
+    answer =
+        !off && isatty(STDERR_FILENO) && !dumb_terminal() && host::get_switch_char() == '-' ? 1 : 0;
     return answer != 0;
 }
 
@@ -152,30 +166,46 @@ void draw(double at) {
     // Drawn from the start of an empty line only: the line is written over
     // and cleared, which would lose what a half-written line holds.
     if (isatty(STDOUT_FILENO) && echo_column() != 0) return;
+    // The numbers are plain ASCII, one column a byte, each shown whole with
+    // its unit or not at all: where they do not all fit, the rate goes
+    // first, then the bytes done.
     char done[24];
-    char rate[24];
+    char share[8] = "";
+    char rate[32];
     scaled(done, sizeof done, static_cast<double>(progress.done));
-    const double seconds = at - progress.start;
-    scaled(rate, sizeof rate, seconds > 0 ? static_cast<double>(progress.done) / seconds : 0);
-    // The numbers are plain ASCII, one column a byte.
-    char numbers[96];
-    int length = 0;
     if (progress.size > 0) {
         const unsigned percent = static_cast<unsigned>(progress.done * 100 / progress.size);
-        length = std::snprintf(numbers, sizeof numbers, "  %s  %u%%  %s/s", done,
-                               percent > 100 ? 100 : percent, rate);
-    } else {
-        length = std::snprintf(numbers, sizeof numbers, "  %s  %s/s", done, rate);
+        std::snprintf(share, sizeof share, "%u%%", percent > 100 ? 100 : percent);
     }
-    if (length < 0) return;
-    const size_t numbers_width = std::strlen(numbers);
+    const double seconds = at - progress.start;
+    scaled(rate, sizeof rate - 2, seconds > 0 ? static_cast<double>(progress.done) / seconds : 0);
+    std::strcat(rate, "/s");
+    // In the order shown, and the rank that says which stay longest.
+    const char* const numbers[] = {done, share, rate};
+    const int ranks[] = {share[0] != '\0' ? 1 : 0, 0, 2};
+    constexpr size_t kNumbers = sizeof numbers / sizeof numbers[0];
     // One column short of the width, so that the terminal never wraps the
     // line; the numbers come first, the name has what is left.
     const size_t columns = screen_width() - 1;
+    size_t numbers_width = 0;
+    int ranks_shown = 0;
+    for (int rank = 0; rank < static_cast<int>(kNumbers); ++rank) {
+        size_t width = 0;
+        for (size_t i = 0; i < kNumbers; ++i) {
+            if (ranks[i] == rank && numbers[i][0] != '\0') width += 2 + std::strlen(numbers[i]);
+        }
+        if (numbers_width + width > columns) break;
+        numbers_width += width;
+        ranks_shown = rank + 1;
+    }
     std::string line = "\r";
-    if (numbers_width < columns) line += fitted_name(progress.name, columns - numbers_width);
-    line.append(numbers, numbers_width < columns ? numbers_width : columns);
-    line += "\x1b[K";
+    line += fitted_name(progress.name, columns - numbers_width);
+    for (size_t i = 0; i < kNumbers; ++i) {
+        if (ranks[i] >= ranks_shown || numbers[i][0] == '\0') continue;
+        line += "  ";
+        line += numbers[i];
+    }
+    line += "\x1b[J\r";
     put(line.data(), line.size());
     progress.shown = true;
     progress.drawn_at = at;
@@ -226,7 +256,7 @@ void progress_close(uint16_t handle) {
 
 void progress_erase() {
     if (!progress.shown) return;
-    put("\r\x1b[K", 4);
+    put("\r\x1b[J", 4);
     progress.shown = false;
 }
 

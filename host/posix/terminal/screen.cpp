@@ -27,10 +27,20 @@ constexpr uint16_t kTabStop = 8;
 // The screen column of the terminal the echo goes to, for erasing tabs and
 // wide echoes exactly.
 uint16_t column;
+// The bytes shown on that line so far (as many as fit), to draw it again.
+uint8_t line_shown[kLineShownSize];
+size_t line_shown_count;
 
 void track_column(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t ch = bytes[i];
+        if (ch == kReturn || ch == kLineFeed) {
+            line_shown_count = 0;
+        } else if (ch == kBackspace) {
+            if (line_shown_count > 0) --line_shown_count;
+        } else if (line_shown_count < kLineShownSize) {
+            line_shown[line_shown_count++] = ch;
+        }
         if (ch == kReturn || ch == kLineFeed) {
             column = 0;
         } else if (ch == kBackspace) {
@@ -209,7 +219,9 @@ bool console_mid_line() {
 void flush_console_now() {
     if (held_count.load() == 0 || !takes_without_waiting()) return;
     const size_t count = held_count.exchange(0);
-    (void)::write(STDOUT_FILENO, held, count);
+    // The process is ending: what does not go out now is lost either way.
+    const ssize_t written = ::write(STDOUT_FILENO, held, count);
+    (void)written;
 }
 
 int echo_fd() {
@@ -238,6 +250,12 @@ void echo_byte(uint8_t ch) {
 
 uint16_t echo_column() {
     return column;
+}
+
+size_t echo_line(uint8_t* out, size_t room) {
+    const size_t count = std::min(line_shown_count, room);
+    std::memcpy(out, line_shown, count);
+    return count;
 }
 
 void console_output_closed() {

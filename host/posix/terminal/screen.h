@@ -45,6 +45,10 @@ int echo_fd();
 void echo(const char* text, size_t count);
 void echo_byte(uint8_t ch);
 [[nodiscard]] uint16_t echo_column();
+// What that terminal's line shows so far, up to kLineShownSize bytes: the
+// answer is the count copied to `out`.
+constexpr size_t kLineShownSize = 256;
+size_t echo_line(uint8_t* out, size_t room);
 // A UTF-8 continuation byte, part of the character before it.
 [[nodiscard]] bool is_continuation(uint8_t ch);
 

@@ -25,14 +25,19 @@ void on_fatal(int signal_number) {
 
 void install_stop_handler();
 
-// Stopped in a read, the shell gets its terminal back; continued, the read
-// goes on in the console's mode.
+// Stopped in a read, the shell gets its terminal back; continued, however
+// it was stopped, the read goes on in the console's mode.
 void on_stop(int) {
     const int saved_errno = errno;
-    const bool was_in_mode = terminal_restore_now();
+    terminal_restore_now();
     raise(SIGTSTP);
     install_stop_handler();
-    if (was_in_mode) terminal_reapply_now();
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    terminal_reapply_now();
     errno = saved_errno;
 }
 
@@ -51,6 +56,7 @@ void install_process_signals() {
     install_signal_unless_ignored(SIGQUIT, on_fatal, SA_RESETHAND | SA_NODEFER);
     install_signal_unless_ignored(SIGTERM, on_fatal, SA_RESETHAND | SA_NODEFER);
     install_stop_handler();
+    install_signal(SIGCONT, on_continue, SA_RESTART);
 }
 
 }  // namespace posix

@@ -13,6 +13,9 @@ int input_terminal = -1;
 struct termios saved;
 struct termios active;
 volatile sig_atomic_t in_mode;
+// The console's mode was put back after a stop, and what the read had drawn
+// was not drawn again yet.
+volatile sig_atomic_t resumed;
 
 }  // namespace
 
@@ -60,7 +63,17 @@ bool terminal_restore_now() {
 }
 
 void terminal_reapply_now() {
-    if (in_mode) tcsetattr(STDIN_FILENO, TCSANOW, &active);
+    if (!in_mode) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &active);
+    resumed = 1;
+}
+
+bool terminal_resumed() {
+    return resumed != 0;
+}
+
+void terminal_forget_resumed() {
+    resumed = 0;
 }
 
 }  // namespace posix

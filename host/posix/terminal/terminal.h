@@ -30,5 +30,9 @@ uint8_t terminal_kill_char();
 // console's mode was in force; the second puts the console's mode back.
 bool terminal_restore_now();
 void terminal_reapply_now();
+// Whether the console's mode was put back after a stop since the last
+// terminal_forget_resumed: the shell has drawn on the screen meanwhile.
+bool terminal_resumed();
+void terminal_forget_resumed();
 
 }  // namespace posix
