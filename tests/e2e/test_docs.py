@@ -10,7 +10,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import BINARY, CopyTestCase, clean_env, counted, echoed
+from harness import BINARY, FAILED, CopyTestCase, clean_env, counted, echoed
 from pty_session import PtySession
 
 PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "copy.1")
@@ -114,7 +114,7 @@ class PageClaims(CopyTestCase):
         page = self.page()
         self.assertTrue(said(page, "the count line and each name shown end in CR CR LF"))
         self.write("a.txt", b"x")
-        self.assertOutput(self.run_copy("missing", "x"), b"File not found\r\n" + counted(0))
+        self.assertOutput(self.run_copy("missing", "x"), b"File not found\r\n" + counted(0), FAILED)
         self.assertOutput(self.run_copy("?.txt", "b.txt"), echoed("A.TXT") + counted(1))
         # The page's script, with and without the tr that drops the CRs.
         script = re.search(r"copy -b data\.bin /backup/ \| tr -d '\\r' \|\s+grep -qx ' \*1 File\(s\) "
@@ -147,7 +147,7 @@ class PageClaims(CopyTestCase):
         self.assertEqual(proc.stdout.read(7), b"Copy:- ")
         os.kill(proc.pid, signal.SIGINT)  # an ignored signal is dropped as it is sent
         out, _ = proc.communicate(b"missing x\n", timeout=30)
-        self.assertEqual((out, proc.returncode), (b"\r\nFile not found\r\n" + counted(0) + b"Copy:- ", 0))
+        self.assertEqual((out, proc.returncode), (b"\r\nFile not found\r\n" + counted(0) + b"Copy:- ", FAILED))
         # The terminal's Ctrl-C is that SIGINT; read as a key, it ends with 1.
         for interrupt_key, keys, screen, code in [
                 (True, [b"\x03", b"\r"], b"Copy:- \r\n", 0),

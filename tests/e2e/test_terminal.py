@@ -195,7 +195,7 @@ class Suspension(TerminalTestCase):
         s.expect(TOO_MANY + PROMPT)
         s.type(b"\r")
         self.assertScreen(s, PROMPT + b"a b[stopped]\r\n\n\r" + PROMPT + b"a b c\r\r\n" + TOO_MANY
-                          + PROMPT + b"\r\n", 0)
+                          + PROMPT + b"\r\n", FAILED)
 
 
 class KeysAndDeviceInput(TerminalTestCase):
