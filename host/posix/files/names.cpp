@@ -27,6 +27,7 @@
 #include "posix/files/searches.h"
 #include "posix/files/typed.h"
 #include "sys/host.h"
+#include "sys/name_bytes.h"
 
 namespace posix {
 
@@ -307,6 +308,10 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
+    if (holds_empty_name(name)) {
+        r->error = kFileNotFound;
+        return false;
+    }
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
     r->device = hostshared::device_of(spelled.c_str());
