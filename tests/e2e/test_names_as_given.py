@@ -38,5 +38,54 @@ class EmptyArguments(CopyTestCase):
                 self.assertEqual(sorted(os.listdir(self.dir)), ["backup", "f.txt"])
 
 
+class FilesNamedLikeDevices(CopyTestCase):
+    """A file a search finds is a file, and so is a destination named after
+    it; a device is only what the user typed as one."""
+
+    def setUp(self):
+        super().setUp()
+        self.write("s/con", b"file con")
+        self.write("s/nul", b"file nul")
+        self.write("s/Prn", b"file prn")
+        os.mkdir(self.path("o"))
+
+    def assertFiles(self, directory, names):
+        self.assertEqual(sorted(os.listdir(self.path(directory))), sorted(names))
+        for name in names:
+            self.assertEqual(self.read(directory + "/" + name), b"file " + name.lower().encode())
+
+    def test_found_files_are_read_and_written_as_files(self):
+        # Taken for the device, con read what was piped in ("Cannot do binary
+        # reads from a device" without -a) and nul's data went nowhere.
+        for mode in ("-a", "-b"):
+            with self.subTest(mode=mode):
+                result = self.run_copy(mode, "*", "../o/", cwd=self.path("s"), stdin=b"typed\n")
+                self.assertOutput(result, b"CON\r\r\nNUL\r\r\nPRN\r\r\n" + counted(3))
+                ascii_end = b"\x1a" if mode == "-a" else b""
+                for name in ("con", "nul", "Prn"):
+                    self.assertEqual(self.read("o/" + name),
+                                     b"file " + name.lower().encode() + ascii_end)
+
+    def test_a_destination_named_after_a_source_is_a_file(self):
+        # The implied destination is the source's own name, here a file.
+        result = self.run_copy("../s/*", cwd=self.path("o"), stdin=b"typed\n")
+        self.assertOutput(result, b"../S/CON\r\r\n../S/NUL\r\r\n../S/PRN\r\r\n" + counted(3))
+        self.assertFiles("o", ["con", "nul", "Prn"])
+        for name in ("con", "nul", "Prn"):
+            os.unlink(self.path("o/" + name))
+        self.assertOutput(self.run_copy("../s/nul", cwd=self.path("o")), counted(1))
+        self.assertFiles("o", ["nul"])
+        # So is a pattern destination's.
+        self.assertOutput(self.run_copy("-c", "s/c*", "o/*.x", stdin=b"y"),
+                          b"S/CON (Y/N) ? y\r\n" + counted(1))
+        self.assertEqual(self.read("o/con.x"), b"file con")
+
+    def test_a_device_typed_is_still_the_device(self):
+        self.write("a", b"to the screen")
+        self.assertOutput(self.run_copy("a", "CON"), b"to the screen" + counted(1))
+        self.assertOutput(self.run_copy("-b", "s/nul", "nul"), counted(1))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a", "o", "s"])
+
+
 if __name__ == "__main__":
     unittest.main()
