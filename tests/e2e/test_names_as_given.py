@@ -87,5 +87,39 @@ class FilesNamedLikeDevices(CopyTestCase):
         self.assertEqual(sorted(os.listdir(self.dir)), ["a", "o", "s"])
 
 
+class TrailingDots(CopyTestCase):
+    """A name typed with a trailing dot reaches the file spelled so first;
+    only a name that reaches none drops the dot, as a DOS name does."""
+
+    def test_an_existing_file_spelled_with_its_dot_is_reached_first(self):
+        self.write("trail.", b"dotted")
+        self.write("trail", b"plain")
+        os.mkdir(self.path("out"))
+        cases = [
+            (["trail.", "out/"], "out/trail."),
+            (["trail.", "x"], "x"),
+            (["TRAIL.", "y"], "y"),
+            # Onto an existing file of that spelling, too.
+            (["x", "trail."], "trail."),
+        ]
+        for args, made in cases:
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args), counted(1))
+                self.assertEqual(self.read(made), b"dotted")
+        self.assertEqual(self.read("trail"), b"plain")
+
+    def test_a_new_name_and_a_pattern_keep_the_dos_rule(self):
+        self.write("only", b"only")
+        self.write("a.txt", b"a")
+        # No file "only." exists: the dot is dropped, and a new name too.
+        self.assertOutput(self.run_copy("only.", "new."), counted(1))
+        self.assertEqual(self.read("new"), b"only")
+        os.mkdir(self.path("out"))
+        # "*." matches the names without an extension.
+        self.assertOutput(self.run_copy("*.", "out"),
+                          b"NEW\r\r\nONLY\r\r\n" + counted(2))
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["new", "only"])
+
+
 if __name__ == "__main__":
     unittest.main()
