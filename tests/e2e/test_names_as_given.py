@@ -121,5 +121,36 @@ class TrailingDots(CopyTestCase):
         self.assertEqual(sorted(os.listdir(self.path("out"))), ["new", "only"])
 
 
+class LoneDash(CopyTestCase):
+    """With '-' as the switch character a lone '-' is a switch without its
+    letter: refused, with nothing done; ./- names a file of that name."""
+
+    INVALID = b"Invalid option:  `-'"
+
+    def test_a_lone_dash_is_refused_and_nothing_is_done(self):
+        self.write("sub/n.txt", b"n")
+        self.write("sub/n.txt-", b"another")
+        self.write("b.txt", b"b")
+        # It joined its neighbour (sub/n.txt- copied), or left b.txt alone
+        # to be copied onto itself.
+        for args in (["sub/n.txt", "-"], ["-", "b.txt"], ["-b", "-", "sub/n.txt", "x"]):
+            with self.subTest(args=args):
+                self.assertOutput(self.run_copy(*args), self.INVALID)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
+        result = self.run_copy(stdin=b"sub/n.txt -\n- b.txt\n")
+        self.assertOutput(result, PROMPT + b"\r\n" + self.INVALID + PROMPT + b"\r\n" +
+                          self.INVALID + PROMPT)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
+
+    def test_dot_slash_dash_names_the_file(self):
+        self.write("-", b"dash")
+        self.assertOutput(self.run_copy("./-", "x"), counted(1))
+        self.assertEqual(self.read("x"), b"dash")
+        self.assertOutput(self.run_copy("x", "./-"), counted(1))
+        # With '/' a lone '-' is a name like any other.
+        self.assertOutput(self.run_copy("-", "y", env=SLASH), counted(1))
+        self.assertEqual(self.read("y"), b"dash")
+
+
 if __name__ == "__main__":
     unittest.main()
