@@ -44,7 +44,10 @@ void set_verify(uint8_t on);              // 2Eh
 void set_break_checking(uint8_t on);      // 3301h
 // The console functions reached through the raw call: 0Ah (buffered line
 // input into the DOS line buffer at `argument`) and 08h (one key, no echo).
-// Returns AX as the system leaves it.
+// Returns AX as the system leaves it. The line holds capacity - 1 characters
+// as typed; where names travel escaped, the buffer has room behind them for
+// each escaped (twice as many bytes and the CR), and the count says the
+// bytes the line takes.
 [[nodiscard]] uint16_t call(uint8_t function, void* argument);
 Answer get_host_release();  // 4451h
 // Whether the system asks for an exit code that tells a failed command from
