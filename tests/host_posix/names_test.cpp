@@ -427,7 +427,9 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
         }
         return count;
     };
+    // As the program's walk does, which states that it is on a found file.
     auto copy_current = [this](const FindData& area) {
+        host::walk_on_file(1);
         const std::string from = std::string("src/") + area.name;
         const std::string to = std::string("out/") + area.name;
         const uint16_t in = open_ok(from.c_str(), kOpenReadDenyWrite);
@@ -448,6 +450,7 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     write_file("src/b.txt", "b2");
     write_file("src/c.txt", "c2");
     fs::create_directory(path("out"));
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/b.txt"), "b2");
@@ -467,9 +470,11 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     EXPECT_EQ(descriptors(), 0);
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/c.txt"), "c2");
+    host::walk_on_file(0);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
     EXPECT_EQ(descriptors(), 0);
 }
