@@ -198,7 +198,9 @@ Next copy_match() {
         note_first_match();
         return Next::match;
     }
-    string_to_lower(command.source_last);
+    // A Linux name keeps the spelling it was found in, as the line keeps the
+    // user's.
+    if (!LINUX_NAMES) string_to_lower(command.source_last);
     const bool found = command.search_result >= 0;
     // The names given from here to the next match are this file's.
     sys_walk_on_file(found && command.device_match == 0 ? 1 : 0);
