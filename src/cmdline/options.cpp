@@ -43,7 +43,18 @@ int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char*
                 return -1;
             }
         }
-        if (starts_switch(*p, p == text ? before : p[-1], behind_group)) switch_open = true;
+        if (starts_switch(*p, p == text ? before : p[-1], behind_group)) {
+            switch_open = true;
+            // Where a dash inside a name is the name's, a dash alone is a
+            // switch without its letter, which is refused: read as nothing,
+            // it would leave the names around it to join or to move.
+            const bool alone = p[1] == '\0' || p[1] == ' ' || p[1] == '\t';
+            if (mode == OPTIONS_STRICT && alone && DASHES_IN_NAMES && switch_char == '-') {
+                note_failure();
+                console_printf("Invalid option:  `%c'", static_cast<uint8_t>(switch_char));
+                return -1;
+            }
+        }
     }
     return 0;
 }

@@ -155,9 +155,13 @@ void choose_destination_and_mode() {
         state.dest_name[string_length(state.dest_name) - 1] = '\0';
 
     if (command.name_count == 1 && command.first_separator != '+') {
-        // The file itself goes into the current directory.
-        state.dest_name = is_file_name(state.source_name) ? final_component(state.source_name)
-                                                          : command.empty_name;
+        // The file itself goes into the current directory, under the name it
+        // is found by: a file whose last component is spelled like a device
+        // (sub/nul) is no device there either.
+        char* own = final_component(state.source_name);
+        const bool named_as_typed = own == state.source_name || device_entry(own, false) < 0;
+        state.dest_name =
+            is_file_name(state.source_name) && named_as_typed ? own : command.empty_name;
     }
     // 'x+' alone names x as its own destination, not as a concatenation.
     if (command.name_count == 1 && command.first_separator == '+') command.first_separator = ' ';

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "shared/dos_rules.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
@@ -18,15 +19,20 @@ void put_name_byte(std::string* out, uint8_t byte, bool escaped) {
     *out += static_cast<char>(escape_code(byte));
 }
 
-bool escape_found_name(const char* name, size_t size, char* out, size_t room) {
+bool escape_found_name(const char* name, size_t size, bool file, char* out, size_t room) {
     // Trailing dots would be dropped and a ';' read as a password part.
     size_t dots = size;
     while (dots > 0 && name[dots - 1] == '.') --dots;
+    // A file named like a device would be taken for the device, and so would
+    // a destination named after it: its first letter is escaped.
+    const bool device_like =
+        file && hostshared::device_of(std::string(name, size).c_str()) != hostshared::Device::none;
     size_t length = 0;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = static_cast<uint8_t>(name[i]);
         const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
-                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots;
+                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots ||
+                             (i == 0 && device_like);
         if (length + (escaped ? 2 : 1) >= room) return false;
         if (escaped) {
             out[length++] = static_cast<char>(NAME_ESCAPE);

@@ -27,6 +27,7 @@
 #include "posix/files/searches.h"
 #include "posix/files/typed.h"
 #include "sys/host.h"
+#include "sys/name_bytes.h"
 
 namespace posix {
 
@@ -307,6 +308,10 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
+    if (holds_empty_name(name)) {
+        r->error = kFileNotFound;
+        return false;
+    }
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
     r->device = hostshared::device_of(spelled.c_str());
@@ -370,14 +375,21 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
     std::string& actual = scratch.actual;
     for (size_t end = last.size(); end != std::string::npos;
          end = end == 0 ? std::string::npos : last.rfind(';', end - 1)) {
-        spelled.assign(last, 0, end);
-        drop_trailing_dots(&spelled);
-        if (spelled.empty()) continue;
-        unescape_name(&spelled);
-        const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
-        const int error = lender.lends(spelled)
-                              ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
-                              : lookup(r.parent, spelled, &actual, &r.st, dir_st);
+        // An existing file spelled as named, its trailing dots too, is
+        // reached first; only a name that reaches none drops them, as a DOS
+        // name does.
+        const bool dotted = end > 0 && last[end - 1] == '.';
+        int error = ENOENT;
+        for (int dropped = dotted ? 0 : 1; dropped <= 1 && error == ENOENT; ++dropped) {
+            spelled.assign(last, 0, end);
+            if (dropped != 0) drop_trailing_dots(&spelled);
+            if (spelled.empty()) break;
+            unescape_name(&spelled);
+            const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
+            error = lender.lends(spelled)
+                        ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
+                        : lookup(r.parent, spelled, &actual, &r.st, dir_st);
+        }
         if (error == 0) {
             r.leaf = actual;
             join_into(&r.path, r.parent, actual);

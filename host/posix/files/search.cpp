@@ -64,9 +64,10 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Snapshot& snap
     put16(area->date, look.date);
     put32(area->size, look.size);
     std::memset(area->name, 0, sizeof area->name);
-    // Escaped, a name of 255 bytes takes 510.
-    (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size, area->name,
-                            sizeof area->name);
+    // Escaped, a name of 255 bytes takes 510. A search of a device found
+    // the device; any other found a file, whatever its name.
+    (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size,
+                            searches[slot].lends_spelling, area->name, sizeof area->name);
 }
 
 // Names are shorter than the find-data area's name, so a byte holds the size.
