@@ -39,7 +39,7 @@ int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char*
             } else if (mode == OPTIONS_STRICT) {
                 note_failure();
                 console_printf("Invalid option:  `%c%c'", static_cast<uint8_t>(switch_char),
-                               static_cast<uint8_t>(*p));
+                               static_cast<uint8_t>(ch));
                 return -1;
             }
         }

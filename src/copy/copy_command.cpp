@@ -105,8 +105,8 @@ char* read_switches(char* at, const char* start) {
     while (switch_at(start, at)) {
         char* end = skip_switch(at);
         for (const char* letter = at + 1; letter < end; ++letter) {
-            if (*letter == 'a') apply_source_modes(kOptAscii);
-            if (*letter == 'b') apply_source_modes(kOptBinary);
+            if (char_to_lower(*letter) == 'a') apply_source_modes(kOptAscii);
+            if (char_to_lower(*letter) == 'b') apply_source_modes(kOptBinary);
         }
         at = skip_blanks(end);
     }
@@ -159,7 +159,7 @@ void choose_destination_and_mode() {
         // is found by: a file whose last component is spelled like a device
         // (sub/nul) is no device there either.
         char* own = final_component(state.source_name);
-        const bool named_as_typed = own == state.source_name || device_entry(own, false) < 0;
+        const bool named_as_typed = own == state.source_name || device_entry(own, true) < 0;
         state.dest_name =
             is_file_name(state.source_name) && named_as_typed ? own : command.empty_name;
     }
@@ -198,7 +198,7 @@ void copy_command(char* line) {
     state.copy_failed = 0;
 
     char* at = skip_blanks(line);
-    string_to_lower(at);
+    if (!LINUX_NAMES) string_to_lower(at);
     end_at_control_character(at);
     const char* const start = at;
 

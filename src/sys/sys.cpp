@@ -176,3 +176,7 @@ void sys_copies_from(uint16_t source, SysMaking making) {
 void sys_closes_between_chunks(uint16_t handle) {
     host::closes_between_chunks(handle);
 }
+
+void sys_walk_on_file(uint8_t on) {
+    host::walk_on_file(on);
+}

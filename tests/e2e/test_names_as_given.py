@@ -152,5 +152,40 @@ class LoneDash(CopyTestCase):
         self.assertEqual(self.read("y"), b"dash")
 
 
+class TypedLineAtItsLimit(CopyTestCase):
+    """Every byte of a line typed at the prompt is escaped, however near the
+    line is to its 125 characters: a 0xFF never joins the next byte into an
+    escape of another character."""
+
+    def bpath(self, name):
+        return os.path.join(os.fsencode(self.dir), name)
+
+    def bwrite(self, name, data):
+        with open(self.bpath(name), "wb") as f:
+            f.write(data)
+
+    def test_a_full_line_keeps_every_byte(self):
+        self.bwrite(b"\xff\xe9", b"right")
+        self.write("i", b"wrong")
+        self.write("src", b"src")
+        os.mkdir(self.path("d"))
+        cases = [
+            # 0xFF 0xE9 read as an escaped "i", which another file is named.
+            (b"\xff\xe9", b"out", b"out", b"right"),
+            # d 0xFF 0xAF x read as "d/x", in a directory never named.
+            (b"src", b"d\xff\xafx", b"d\xff\xafx", b"src"),
+            (b"\xff\xe9", b"o\xff", b"o\xff", b"right"),
+        ]
+        for source, dest, made, data in cases:
+            with self.subTest(source=source, dest=dest):
+                line = source + b" " * (125 - len(source) - len(dest)) + dest
+                self.assertEqual(len(line), 125)
+                result = self.run_copy(stdin=line + b"\n")
+                self.assertOutput(result, PROMPT + b"\r\n" + counted(1) + PROMPT)
+                with open(self.bpath(made), "rb") as f:
+                    self.assertEqual(f.read(), data)
+        self.assertEqual(os.listdir(self.path("d")), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -56,8 +56,8 @@ TEST_F(PosixHost, SpellingsDifferingOnlyInCaseReachTheOneSpelledSo) {
 }
 
 TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
-    // The program hands over its lower-cased copy of the typed line; the
-    // line as typed tells which twin each name is.
+    // The program hands over the user's spelling; it tells which twin each
+    // name is.
     write_file("README", "upper");
     write_file("ReadMe", "mixed");
     auto create = [](const char* name, const std::string& bytes) {
@@ -72,35 +72,27 @@ TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    const std::string typed = "ReadMe x";
-    posix::note_typed_line(typed.data(), typed.size());
     FindData area{};
-    ASSERT_EQ(host::find_first("readme", 0, &area).error, 0);
+    ASSERT_EQ(host::find_first("ReadMe", 0, &area).error, 0);
     EXPECT_STREQ(area.name, "ReadMe");
-    const uint16_t h = open_ok("readme", 0);
+    const uint16_t h = open_ok("ReadMe", 0);
     EXPECT_EQ(read_all(h), "mixed");
     (void)host::close(h);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
 
-    const std::string onto = "n ReadMe";
-    posix::note_typed_line(onto.data(), onto.size());
-    create("readme", "new");
+    create("ReadMe", "new");
     EXPECT_EQ(read_file("ReadMe"), "new");
     EXPECT_EQ(read_file("README"), "upper");
 
     // Spelled like neither: no source, and a new file of that spelling.
-    const std::string neither = "Readme y";
-    posix::note_typed_line(neither.data(), neither.size());
-    EXPECT_EQ(host::find_first("readme", 0, &area).error, kFileNotFound);
-    EXPECT_EQ(host::open("readme", 0).error, kFileNotFound);
-    create("readme", "third");
+    EXPECT_EQ(host::find_first("Readme", 0, &area).error, kFileNotFound);
+    EXPECT_EQ(host::open("Readme", 0).error, kFileNotFound);
+    create("Readme", "third");
     EXPECT_EQ(listed(), (std::vector<std::string>{"README", "ReadMe", "Readme"}));
     EXPECT_EQ(read_file("README") + read_file("ReadMe"), "uppernew");
 
-    // Both typed: the source is the first, the new file the last.
-    const std::string both = "README+ReadMe readme";
-    posix::note_typed_line(both.data(), both.size());
-    const uint16_t first = open_ok("readme", 0);
+    // Two spellings, two files.
+    const uint16_t first = open_ok("README", 0);
     EXPECT_EQ(read_all(first), "upper");
     (void)host::close(first);
     create("readme", "fourth");
@@ -110,10 +102,11 @@ TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
 
 TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
     fs::create_directories(path("Data"));
+    // Typed in any case, a new name is made lower-cased, as DOS makes it.
     const host::Answer a = host::create("data/New.Txt", 0);
     ASSERT_EQ(a.error, 0);
     (void)host::close(a.value);
-    EXPECT_TRUE(exists("Data/New.Txt"));
+    EXPECT_TRUE(exists("Data/new.txt"));
     EXPECT_FALSE(exists("data"));
     // Creating over an existing file in another case replaces that file.
     write_file("Data/Old.txt", "old");
@@ -427,7 +420,9 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
         }
         return count;
     };
+    // As the program's walk does, which states that it is on a found file.
     auto copy_current = [this](const FindData& area) {
+        host::walk_on_file(1);
         const std::string from = std::string("src/") + area.name;
         const std::string to = std::string("out/") + area.name;
         const uint16_t in = open_ok(from.c_str(), kOpenReadDenyWrite);
@@ -448,6 +443,7 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     write_file("src/b.txt", "b2");
     write_file("src/c.txt", "c2");
     fs::create_directory(path("out"));
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/b.txt"), "b2");
@@ -467,9 +463,11 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     EXPECT_EQ(descriptors(), 0);
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/c.txt"), "c2");
+    host::walk_on_file(0);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
     EXPECT_EQ(descriptors(), 0);
 }
@@ -518,7 +516,7 @@ TEST_F(PosixHost, TrueNamesSpellInodesInHex) {
         std::string expected;
     } cases[] = {
         {"FILE.TXT", identity(path("file.txt"))},
-        {deep + "/New.txt", identity(path(deep)) + "/New.txt"},
+        {deep + "/New.txt", identity(path(deep)) + "/new.txt"},
         {deep.substr(0, 60) + "/new.txt", path(deep.substr(0, 60)) + "/new.txt"},
     };
     for (const auto& c : cases) {

@@ -65,14 +65,23 @@ std::string unescaped(std::string name) {
     return name;
 }
 
-uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit) {
-    for (uint16_t i = 0; i < count && count < limit; ++i) {
-        if (text[i] != NAME_ESCAPE) continue;
-        for (uint16_t j = count; j > i; --j) text[j] = text[j - 1];
-        ++count;
-        ++i;
+uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t room) {
+    uint16_t escapes = 0;
+    for (uint16_t i = 0; i < count; ++i) escapes += text[i] == NAME_ESCAPE ? 1 : 0;
+    // Escaped from the end, each byte moves once. A line whose escapes would
+    // not fit ends before the first byte that does not, never inside an
+    // escape; the caller's room makes that never happen.
+    while (count + escapes > room) {
+        --count;
+        if (text[count] == NAME_ESCAPE) --escapes;
     }
-    return count;
+    const uint16_t escaped = static_cast<uint16_t>(count + escapes);
+    for (uint16_t in = count, out = escaped; in > 0;) {
+        const uint8_t byte = text[--in];
+        text[--out] = byte;
+        if (byte == NAME_ESCAPE) text[--out] = NAME_ESCAPE;
+    }
+    return escaped;
 }
 
 size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out) {

@@ -25,9 +25,10 @@ bool escape_found_name(const char* name, size_t size, bool file, char* out, size
 void unescape_name(std::string* name);
 [[nodiscard]] std::string unescaped(std::string name);
 
-// Escapes each 0xFF of a typed line in place, as far as `limit` leaves room;
-// answers the new count.
-uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit);
+// Escapes each 0xFF of a typed line in place, in a buffer of `room` bytes;
+// answers the new count. With room for twice `count`, every byte is escaped;
+// with less, the line ends before the first byte that would not fit whole.
+uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t room);
 
 // Turns a piece of the program's console text back into bytes, into `out`
 // (room for count + 1 bytes); answers how many. A piece may end between the

@@ -106,7 +106,7 @@ struct Lender {
             spelled = name;
             lent = current_match(name, &match);
         }
-        return lent && (!typed || *dir == *match.dir || name == match.name);
+        return lent && (!typed || name == match.name);
     }
 };
 
@@ -156,7 +156,7 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string typed;    // the name as the user typed it, or as given
+    std::string lowered;  // the name lower-cased, as a new file typed takes it
     std::string given;    // the name as given, still escaped
     std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
@@ -467,8 +467,17 @@ const Resolved& resolve(const char* given, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
     // A name the user typed is reached as typed.
-    const bool was_typed = as_typed(given, intent == Intent::create, &scratch.typed);
-    const char* const name = scratch.typed.c_str();
+    std::string typed_spelling;
+    const bool was_typed = as_typed(given, intent == Intent::create, &typed_spelling);
+    // The program keeps the user's case; a new file named on the line is
+    // made lower-cased, as DOS makes it.
+    std::string& lowered = scratch.lowered;
+    lowered.assign(given);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    const char* const name = given;
+    given = lowered.c_str();
     if (intent == Intent::search) {
         resolve_afresh(name, given, false, was_typed, nullptr, &answer);
         return answer;

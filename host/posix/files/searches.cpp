@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "posix/files/name_text.h"
+#include "sys/host.h"
 
 namespace posix {
 
@@ -61,11 +62,23 @@ bool searches_directory(const std::string& dir) {
     return false;
 }
 
+namespace {
+
+// As the program last stated it.
+bool walk_is_on_a_file = false;
+
+}  // namespace
+
 bool walk_on_a_file() {
-    for (const Search& search : used_slots()) {
-        if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
-    }
-    return false;
+    return walk_is_on_a_file;
 }
 
 }  // namespace posix
+
+namespace host {
+
+void walk_on_file(uint8_t on) {
+    posix::walk_is_on_a_file = on != 0;
+}
+
+}  // namespace host

@@ -84,7 +84,8 @@ struct CurrentMatch {
 };
 // The newest live search whose current match is `spelled` but for case, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
-// Whether a live search is on a file: the walk of a command is.
+// Whether the program's walk is on one file a search found, as the program
+// last stated it (host::walk_on_file).
 bool walk_on_a_file();
 // Whether a live search runs over this Linux directory.
 bool searches_directory(const std::string& dir);

@@ -63,8 +63,9 @@ void line_input(uint8_t* buffer) {
             if (!carriage_return && count < limit) text[count++] = static_cast<uint8_t>(ch);
         }
     }
-    // A typed 0xFF is a name's byte, never the start of an escape.
-    count = escape_typed_line(text, count, limit);
+    // A typed 0xFF is a name's byte, never the start of an escape. The
+    // buffer has room for every byte of the line escaped.
+    count = escape_typed_line(text, count, static_cast<uint16_t>(2 * limit));
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
     note_typed_line(reinterpret_cast<const char*>(text), count);

@@ -114,7 +114,7 @@ struct StrictCase {
 TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
     const StrictCase cases[] = {
         {'/', "/vq", -1, 1, "Invalid option:  `/q'"},
-        {'/', "a /V /Q", -1, 1, "Invalid option:  `/Q'"},
+        {'/', "a /V /Q", -1, 1, "Invalid option:  `/q'"},
         {'/', "/vszcab x", 0, 63, ""},
         {'/', "a.txt b.txt", 0, 0, ""},
         {'/', "x -q", 0, 0, ""},
