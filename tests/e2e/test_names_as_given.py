@@ -137,6 +137,9 @@ class LoneDash(CopyTestCase):
             with self.subTest(args=args):
                 self.assertOutput(self.run_copy(*args), self.INVALID)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
+        # Nor does a dash with no letter behind it: c-1 was made.
+        self.assertOutput(self.run_copy("b.txt", "c", "-1"), b"Invalid option:  `-1'")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
         result = self.run_copy(stdin=b"sub/n.txt -\n- b.txt\n")
         self.assertOutput(result, PROMPT + b"\r\n" + self.INVALID + PROMPT + b"\r\n" +
                           self.INVALID + PROMPT)
