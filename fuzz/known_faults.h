@@ -8,13 +8,7 @@
 #define FUZZ_ALL_ORACLES 0
 #endif
 
-// A typed line whose escapes do not fit is refused, not cut inside one.
-constexpr bool kTypedLineRefusedWhole = FUZZ_ALL_ORACLES;
-
-// An argument never joins the name before it: one of '-' and a character
-// that is no letter ("-1", "-.") is an option, and a lone "=" is no piece of
-// a name ("copy a b -1" and "copy a b =" make neither "b-1" nor "b=").
+// An argument never joins the name before it: a lone "=" is no piece of a
+// name ("copy a b =" makes no "b="). One of '-' and a character that is no
+// letter ("-1", "-.") is refused as an option already.
 constexpr bool kArgumentsStayApart = FUZZ_ALL_ORACLES;
-
-// An existing file whose name ends in a dot is reached by exactly that name.
-constexpr bool kTrailingDotReached = FUZZ_ALL_ORACLES;
