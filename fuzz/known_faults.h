@@ -8,7 +8,8 @@
 #define FUZZ_ALL_ORACLES 0
 #endif
 
-// An argument never joins the name before it: a lone "=" is no piece of a
-// name ("copy a b =" makes no "b="). One of '-' and a character that is no
+// An argument never joins the name before it: an argument that starts with
+// a separator ("=", "+") is no piece of the name before it ("copy a b =" and
+// "copy a b +" make no "b=" or "b+"). One of '-' and a character that is no
 // letter ("-1", "-.") is refused as an option already.
 constexpr bool kArgumentsStayApart = FUZZ_ALL_ORACLES;
