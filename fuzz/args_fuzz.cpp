@@ -265,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!arg.empty()) args.push_back(arg);
     if (!kArgumentsStayApart) {
-        std::erase_if(args, [](const std::string& a) { return !a.empty() && a[0] == '='; });
+        std::erase_if(
+            args, [](const std::string& a) { return !a.empty() && (a[0] == '=' || a[0] == '+'); });
     }
     if (flags & 4) {
         const size_t length = LINE_LIMIT - 160 + data[1];
