@@ -1,7 +1,7 @@
 // The program's names on Linux: drive prefixes, the separator, '.' and '..'
 // clamped at the drive's root, password parts, a trailing '.', and every
 // component found without regard to case through a cached listing of each
-// directory.
+// directory, but for a found name's letters, which say their own case.
 #include "posix/files/names.h"
 
 #include <sys/stat.h>
