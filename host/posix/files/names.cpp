@@ -229,7 +229,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         key = letter;
         key.append(text, 0, cut + 1);
     }
-    if (!key.empty() && walk_on_a_file()) {
+    if (!key.empty() && walk_stated_on_file()) {
         for (const Reached& entry : reached) {
             if (entry.text != key) continue;
             walk->dir = entry.dir;
@@ -462,7 +462,7 @@ const Resolved& resolve(const char* name, Intent intent) {
         answer_from_closed(false);
         return answer;
     }
-    if (!walk_on_a_file() || name[0] == '\0') {
+    if (!walk_stated_on_file() || name[0] == '\0') {
         resolve_afresh(name, lowered.c_str(), &answer);
         return answer;
     }
