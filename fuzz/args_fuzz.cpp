@@ -264,6 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!arg.empty()) args.push_back(arg);
+    // A long option is refused before the line is measured or built.
+    std::erase_if(args, [](const std::string& a) { return a.rfind("--", 0) == 0; });
     if (!kArgumentsStayApart) {
         std::erase_if(
             args, [](const std::string& a) { return !a.empty() && (a[0] == '=' || a[0] == '+'); });
