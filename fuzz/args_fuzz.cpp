@@ -272,7 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (flags & 4) {
         const size_t length = LINE_LIMIT - 160 + data[1];
-        const std::string long_arg(length, data[2] == 0 ? 'x' : static_cast<char>(data[2]));
+        char fill = data[2] == 0 ? 'x' : static_cast<char>(data[2]);
+        // The same arguments as above are left out, as long ones too.
+        if (fill == '-' || (!kArgumentsStayApart && (fill == '=' || fill == '+'))) fill = 'x';
+        const std::string long_arg(length, fill);
         if (flags & 8) {
             args.push_back(long_arg);
         } else {
