@@ -35,6 +35,19 @@ int16_t load_path(char* path, const char* name) {
     return -1;
 }
 
+// The '.' a pattern leaves behind a name without an extension means just
+// that, and the DOS layout's same-file check drops it. A Linux name keeps a
+// trailing dot the user types, so there a name made through a pattern loses
+// its trailing dots here instead (a found name's own dots travel escaped).
+// Not those of a last component that is all dots ('.' and '..').
+void drop_trailing_dots(char* name) {
+    char* last = final_component(name);
+    uint16_t length = string_length(last);
+    uint16_t kept = length;
+    while (kept > 0 && last[kept - 1] == '.') --kept;
+    if (kept > 0) last[kept] = '\0';
+}
+
 // The source is the destination; check_same_file has dropped its chunk.
 bool same_file(char* source, int16_t report) {
     return check_same_file(source, command.dest_path, report) != 0;
@@ -148,11 +161,13 @@ void append_further_sources() {
         const Taken taken = take_source(command.extra_path);
         if (taken == Taken::none) break;
         if (taken == Taken::refused) continue;
+        const bool patterned = has_wildcard(command.extra_path);
         if (make_dest_name(command.extra_path, command.dest_path) != 0) {
             report_name_too_long();
             continue;
         }
         if (command.echo_names != 0) echo_file_name(command.extra_path);
+        if (LINUX_NAMES && patterned) drop_trailing_dots(command.extra_path);
         if (same_file(command.extra_path, 1)) continue;
         if (copy_into_dest(command.extra_path) != 0) break;
     }
@@ -167,6 +182,7 @@ Next copy_to_own_dest() {
         drop_source();
         return Next::end_command;
     }
+    if (LINUX_NAMES) drop_trailing_dots(command.dest_path);
     // A host whose names may hold '*' or '?' can find such a file, but a
     // destination named after it cannot be made: that file is refused, and
     // the walk goes on to the next.
@@ -198,8 +214,12 @@ Next copy_match() {
         note_first_match();
         return Next::match;
     }
-    string_to_lower(command.source_last);
+    // A Linux name keeps the spelling it was found in, as the line keeps the
+    // user's.
+    if (!LINUX_NAMES) string_to_lower(command.source_last);
     const bool found = command.search_result >= 0;
+    // The names given from here to the next match are this file's.
+    sys_walk_on_file(found && command.device_match == 0 ? 1 : 0);
     const bool confirm = (state.command_options & kOptConfirm) != 0;
     if (command.echo_names != 0 && !confirm) echo_file_name(command.source_path);
     command.go_ahead = confirm && found ? confirm_file(command.source_path) : 1;
@@ -230,6 +250,7 @@ Next copy_match() {
 
 bool find_next_match() {
     if (command.device_match != 0) return false;
+    sys_walk_on_file(0);
     command.search_result = sys_find_next(&command.find_data);
     return command.search_result >= 0;
 }
@@ -279,6 +300,7 @@ void copy_walk() {
     state.chunks_pass_by = sys_passes_chunks() ? 1 : 0;
 
     walk_sources();
+    sys_walk_on_file(0);
 
     finish_dest(command.dest_path, state.copy_failed);
     console_printf("%8d", state.files_copied);

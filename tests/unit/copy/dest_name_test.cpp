@@ -53,6 +53,7 @@ TEST_F(DestName, FillsTheLastComponentFromTheSource) {
         {"x.txt", "*.bak", "x.bak"},
         {"x.txt", "*", "x"},
         {"readme", "*.*", "readme."},
+        {"readme", "*.", "readme."},
         {"readme", "*.bak", "readme.bak"},
         {"readme", "????????.bak", "readme.bak"},
         {"abcdef.txt", "???.bak", "abc.bak"},
