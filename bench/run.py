@@ -319,13 +319,23 @@ def bench_ascii(binary, work, args):
     src = os.path.join(work, "text")
     write_file(src, args.big_mib * MIB)
     out = os.path.join(work, "text.out")
+
+    def copy_checked(switch, size):
+        """A run in one mode, its output checked at once: which mode ran
+        last changes with the count of rounds."""
+        def run():
+            seconds = spawn([binary, switch, rel(src), rel(out)], work)
+            expect_size(out, size)
+            return seconds
+        return run
+
+    # The ASCII copy ends the text it writes with a 0x1A.
     mine, peer = interleaved(
         args.rounds,
-        lambda: spawn([binary, "-a", rel(src), rel(out)], work),
-        lambda: spawn([binary, "-b", rel(src), rel(out)], work),
+        copy_checked("-a", args.big_mib * MIB + 1),
+        copy_checked("-b", args.big_mib * MIB),
         reset=lambda: remove_and_settle(out),
     )
-    expect_size(out, args.big_mib * MIB)
     report("ascii: %d MiB -a vs -b" % args.big_mib, mine / peer, 1.1)
     os.unlink(src)
     os.path.exists(out) and os.unlink(out)
