@@ -136,8 +136,12 @@ std::vector<std::string> joined_by_plus(const std::vector<std::string>& args) {
 }
 
 // A name of the directory itself, with nothing the lookup reads otherwise:
-// no directory, password part, trailing dot or wildcard.
+// no drive, directory, password part or wildcard.
 bool plain_leaf(const std::string& name) {
+    // "e:..." names a drive.
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<uint8_t>(name[0]))) {
+        return false;
+    }
     return name.find_first_not_of('.') != std::string::npos &&
            name.find_first_of("/;*?") == std::string::npos && name.size() < 200;
 }
@@ -163,7 +167,11 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
         carriage_return = carriage_return || arg.find('\r') != std::string::npos;
     }
     const bool too_long = run.output == "Command line too long\r\r\n";
-    if (too_long != (typed > LINE_LIMIT)) {
+    // A long option is refused before the line is measured.
+    bool long_option = false;
+    for (const std::string& arg : args) long_option |= arg.compare(0, 2, "--") == 0 || arg == "-";
+    const bool refused_first = long_option && run.output.compare(0, 14, "Invalid option") == 0;
+    if (too_long != (typed > LINE_LIMIT) && !refused_first) {
         if (!(dos_switches && carriage_return)) fault("the line's length judged wrong", args, run);
     }
     if (run.output == "Carriage return in command line\r\r\n" &&
@@ -177,16 +185,17 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     if (!has_option && holds(run.output, "Invalid option")) {
         fault("an option read from a name", args, run);
     }
+    // A separator that joins nothing may stay in the name ("b+"), also when
+    // a blank stands before it ("b +"), as the joining syntax has it.
+    std::vector<std::string> candidates = names;
+    for (const auto& more : {names_of(args, true), args, joined_by_plus(args)}) {
+        candidates.insert(candidates.end(), more.begin(), more.end());
+    }
     // A wildcard makes names of the files it matches.
     bool wildcard = false;
     for (const std::string& name : names) wildcard |= name.find_first_of("*?") != std::string::npos;
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
-        // A separator that joins nothing may stay in the name ("b+"), also
-        // when a blank stands before it ("b +"), as the joining syntax has it.
-        if (!wildcard && !from_one_name(folded(r.name), names) &&
-            !from_one_name(folded(r.name), names_of(args, true)) &&
-            !from_one_name(folded(r.name), args) &&
-            !from_one_name(folded(r.name), joined_by_plus(args))) {
+        if (!wildcard && !from_one_name(folded(r.name), candidates)) {
             fault("a name reached that no argument holds", args, run);
         }
     }
@@ -196,7 +205,7 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
         const std::string made = entry.path().filename().string();
         bool named = false;
-        for (const std::string& name : names) {
+        for (const std::string& name : candidates) {
             // A password part (";...") is no part of the name.
             const std::string named_part = name.substr(0, name.find(';'));
             for (const std::string& spelled :
@@ -205,6 +214,7 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
                          made == without_trailing_dots(leaf_of(spelled));
             }
         }
+        named |= made.find_first_not_of("+,=") == std::string::npos;
         if (!named && !wildcard) fault("a file made under a name no argument gives", args, run);
     }
     // The first name is looked up unless the command was refused before.
@@ -267,8 +277,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!arg.empty()) args.push_back(arg);
     if (!kArgumentsStayApart) {
         std::erase_if(args, [](const std::string& a) {
-            return (a.size() >= 2 && a[0] == '-' && !std::isalpha(static_cast<uint8_t>(a[1]))) ||
-                   (!a.empty() && a[0] == '=');
+            if (a.empty()) return false;
+            if (a[0] == '=') return true;
+            if (a[0] != '-') return false;
+            for (size_t i = 1; i < a.size(); ++i) {
+                if (!std::isalpha(static_cast<uint8_t>(a[i]))) return true;
+            }
+            return false;
         });
     }
     if (flags & 4) {

@@ -44,11 +44,13 @@ bool inside(const posix::Resolved& r) {
 }
 
 void record(const char* given, bool pattern, const posix::Resolved& r) {
-    // An empty argument travels as an escape of its own.
-    const bool empty = std::string(given) == "\xff\x80";
+    // An empty argument travels as an escape of its own, of the NUL that no
+    // Linux name holds.
+    std::string name = posix::unescaped(given);
+    std::erase(name, '\0');
     names_reached.push_back(
-        {given, empty ? std::string() : posix::unescaped(given), pattern, r.device, r.path,
-         r.parent, r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
+        {given, name, pattern, r.device, r.path, r.parent,
+         r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
 }
 
 // What the host answers for a name that leaves the directory: a missing one.

@@ -155,12 +155,13 @@ void type_line(const std::string& keys, Model* model, const std::string& before)
     if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         fail("the keys did not fit the terminal");
     }
-    uint8_t buffer[2 + kCapacity + 1] = {kCapacity, 0};
+    // As the program's: room behind the capacity for every byte escaped.
+    uint8_t buffer[LINE_BUFFER_SIZE] = {kCapacity, 0};
     (void)host::call(SYS_LINE_INPUT, buffer);
     drain_echo();
     const std::string line = model->line;
     model->line.clear();
-    if (buffer[1] > kLimit) fail("the count passes the capacity");
+    if (buffer[1] > LINE_TEXT_ROOM) fail("the count passes the buffer's room");
     if (buffer[2 + buffer[1]] != '\r') fail("the line does not end with CR");
     const std::string given = shown(buffer);
     const std::string back = posix::unescaped(given);
@@ -168,7 +169,7 @@ void type_line(const std::string& keys, Model* model, const std::string& before)
     // Refused: the line's escapes (one more byte for each 0xFF) do not fit.
     size_t escaped_size = line.size();
     for (const char c : line) escaped_size += static_cast<uint8_t>(c) == 0xFF;
-    if (given.empty() && escaped_size > kLimit) return;
+    if (given.empty() && escaped_size > LINE_TEXT_ROOM) return;
     if (!kTypedLineRefusedWhole && escaped_size > kLimit) return;
     std::fprintf(stderr,
                  "typed line: shown \"%s\" (%zu bytes)\n  given \"%s\"\n  read back \"%s\"\n"
