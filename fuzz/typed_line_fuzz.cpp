@@ -13,11 +13,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "known_faults.h"
 #include "loop/copy_main.h"
@@ -106,6 +108,14 @@ void fail(const char* what) {
     std::abort();
 }
 
+// The echo is read as it comes, so that the editor's writes never wait.
+void read_echo() {
+    char sink[4096];
+    for (;;) {
+        if (read(master_fd, sink, sizeof sink) < 0 && errno != EINTR) return;
+    }
+}
+
 // Standard input becomes a pseudo-terminal in raw mode: what is written to
 // its other end arrives as keys, with no signal or editing of the system's.
 void open_terminal() {
@@ -119,15 +129,9 @@ void open_terminal() {
     tcsetattr(slave, TCSANOW, &mode);
     if (dup2(slave, STDIN_FILENO) < 0) fail("no standard input");
     close(slave);
-    fcntl(master_fd, F_SETFL, O_NONBLOCK);
+    std::thread(read_echo).detach();
     // The echo goes to the terminal when neither output is one.
     if (isatty(STDOUT_FILENO) || isatty(STDERR_FILENO)) fail("run with the outputs not a terminal");
-}
-
-void drain_echo() {
-    char sink[4096];
-    while (read(master_fd, sink, sizeof sink) > 0) {
-    }
 }
 
 std::string shown(const uint8_t* buffer) {
@@ -151,14 +155,12 @@ std::string escaped_text(const std::string& s) {
 
 // Types one line's keys and checks what the program is given.
 void type_line(const std::string& keys, Model* model, const std::string& before) {
-    drain_echo();
     if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         fail("the keys did not fit the terminal");
     }
     // As the program's: room behind the capacity for every byte escaped.
     uint8_t buffer[LINE_BUFFER_SIZE] = {kCapacity, 0};
     (void)host::call(SYS_LINE_INPUT, buffer);
-    drain_echo();
     const std::string line = model->line;
     model->line.clear();
     if (buffer[1] > LINE_TEXT_ROOM) fail("the count passes the buffer's room");
