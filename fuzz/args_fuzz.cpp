@@ -82,8 +82,8 @@ std::string leaf_of(const std::string& name) {
 // name itself, a name inside it (a directory's files, or a destination
 // directory and its file's name), or a source's own name taken for its copy.
 bool from_one_name(const std::string& reached, const std::vector<std::string>& names) {
-    // A directory stands for its files, and an empty source for the
-    // current directory's.
+    // A directory or a drive stands for its files, and an empty source for
+    // the current directory's.
     if (reached == "*.*") return true;
     // A run of joining signs with nothing between them is read by the
     // joining syntax alone.
@@ -93,7 +93,7 @@ bool from_one_name(const std::string& reached, const std::vector<std::string>& n
         if (reached == name) return true;
         if (!name.empty() && reached.size() > name.size() &&
             reached.compare(0, name.size(), name) == 0 &&
-            (reached[name.size()] == '/' || name.back() == '/')) {
+            (reached[name.size()] == '/' || name.back() == '/' || name.back() == ':')) {
             return true;
         }
         if (reached == leaf_of(name)) return true;
