@@ -234,7 +234,6 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
         args[0] != names[0] || has_option) {
         return;
     }
-    if (!kTrailingDotReached && names[0].back() == '.') return;
     bool file_reached = false;
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
         file_reached |= !r.pattern && r.error_free_path == scratch + "/" + names[0];
@@ -276,15 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!arg.empty()) args.push_back(arg);
     if (!kArgumentsStayApart) {
-        std::erase_if(args, [](const std::string& a) {
-            if (a.empty()) return false;
-            if (a[0] == '=') return true;
-            if (a[0] != '-') return false;
-            for (size_t i = 1; i < a.size(); ++i) {
-                if (!std::isalpha(static_cast<uint8_t>(a[i]))) return true;
-            }
-            return false;
-        });
+        std::erase_if(
+            args, [](const std::string& a) { return !a.empty() && (a[0] == '=' || a[0] == '+'); });
     }
     if (flags & 4) {
         const size_t length = LINE_LIMIT - 160 + data[1];

@@ -8,16 +8,8 @@
 #define FUZZ_ALL_ORACLES 0
 #endif
 
-// A typed line whose escapes do not fit is refused, not cut inside one.
-constexpr bool kTypedLineRefusedWhole = true;
-
-// An argument never joins the name before it: one of '-' and a character
-// that is no letter ("-1", "-.") is an option, a lone "=" is no piece of a
-// name ("copy a b -1" and "copy a b =" make neither "b-1" nor "b="), and an
-// option with more behind its letters ("-v ") gives none of its bytes, nor
-// half an escape, to another name ("copy 'a+t-' '-v ' t" looks for
-// "t--\xff").
+// An argument never joins the name before it: an argument that starts with
+// a separator ("=", "+") is no piece of the name before it ("copy a b =" and
+// "copy a b +" make no "b=" or "b+"). One of '-' and a character that is no
+// letter ("-1", "-.", "-v ") is refused as an option.
 constexpr bool kArgumentsStayApart = FUZZ_ALL_ORACLES;
-
-// An existing file whose name ends in a dot is reached by exactly that name.
-constexpr bool kTrailingDotReached = FUZZ_ALL_ORACLES;

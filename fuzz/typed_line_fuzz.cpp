@@ -21,7 +21,6 @@
 #include <string>
 #include <thread>
 
-#include "known_faults.h"
 #include "loop/copy_main.h"
 #include "posix/files/escapes.h"
 #include "sys/host.h"
@@ -158,21 +157,17 @@ void type_line(const std::string& keys, Model* model, const std::string& before)
     if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         fail("the keys did not fit the terminal");
     }
-    // As the program's: room behind the capacity for every byte escaped.
+    // The program's buffer, with room behind the capacity for every typed
+    // byte escaped.
     uint8_t buffer[LINE_BUFFER_SIZE] = {kCapacity, 0};
     (void)host::call(SYS_LINE_INPUT, buffer);
     const std::string line = model->line;
     model->line.clear();
-    if (buffer[1] > LINE_TEXT_ROOM) fail("the count passes the buffer's room");
+    if (buffer[1] > LINE_TEXT_ROOM) fail("the count passes the room for the line");
     if (buffer[2 + buffer[1]] != '\r') fail("the line does not end with CR");
     const std::string given = shown(buffer);
     const std::string back = posix::unescaped(given);
     if (back == line) return;
-    // Refused: the line's escapes (one more byte for each 0xFF) do not fit.
-    size_t escaped_size = line.size();
-    for (const char c : line) escaped_size += static_cast<uint8_t>(c) == 0xFF;
-    if (given.empty() && escaped_size > LINE_TEXT_ROOM) return;
-    if (!kTypedLineRefusedWhole && escaped_size > kLimit) return;
     std::fprintf(stderr,
                  "typed line: shown \"%s\" (%zu bytes)\n  given \"%s\"\n  read back \"%s\"\n"
                  "  (recall \"%s\")\n",

@@ -5,9 +5,12 @@
 // pattern of it. The host hands such a byte over as NAME_ESCAPE followed by
 // the byte with bit 7 set, and NAME_ESCAPE itself as two of it, so no byte of
 // a real name can be mistaken for an escape; whatever reaches the host or the
-// screen is turned back. Both bytes lie at or above 0x80, which no case
-// change, blank deletion, separator, switch or pattern touches, so the one
-// place that must know them is where a name is taken a character at a time.
+// screen is turned back. A found name's letters travel escaped too, as
+// their case is the name's own: the host reaches and makes them exactly so,
+// and no DOS rule (a device name, say) reads them. Both bytes lie at or
+// above 0x80, which no case change, blank deletion, separator, switch or
+// pattern touches, so the one place that must know them is where a name is
+// taken a character at a time.
 // An escaped NUL, which no Linux name holds, is the empty argument: a name
 // that is never found, which no rule of the program joins, drops or moves.
 // The DOS build escapes nothing.

@@ -137,6 +137,9 @@ class LoneDash(CopyTestCase):
             with self.subTest(args=args):
                 self.assertOutput(self.run_copy(*args), self.INVALID)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
+        # Nor does a dash with no letter behind it: c-1 was made.
+        self.assertOutput(self.run_copy("b.txt", "c", "-1"), b"Invalid option:  `-1'")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
         result = self.run_copy(stdin=b"sub/n.txt -\n- b.txt\n")
         self.assertOutput(result, PROMPT + b"\r\n" + self.INVALID + PROMPT + b"\r\n" +
                           self.INVALID + PROMPT)
@@ -185,6 +188,43 @@ class TypedLineAtItsLimit(CopyTestCase):
                 with open(self.bpath(made), "rb") as f:
                     self.assertEqual(f.read(), data)
         self.assertEqual(os.listdir(self.path("d")), [])
+
+
+class TwinsKeepTheirSpelling(CopyTestCase):
+    """Names alike but for case (README, ReadMe) each reach their own file,
+    typed or found: the spelling travels with the name, so nothing is read
+    twice, refused as itself or written over its twin."""
+
+    def setUp(self):
+        super().setUp()
+        self.write("README", b"U")
+        self.write("ReadMe", b"M")
+
+    def test_joined_twins_are_each_read(self):
+        self.write("readme", b"L")
+        os.mkdir(self.path("out"))
+        for args, made, data in (
+                (["-b", "README+ReadMe", "out/j"], "out/j", b"UM"),
+                (["-b", "readme+ReadMe+README", "out/k"], "out/k", b"LMU")):
+            with self.subTest(args=args):
+                result = self.run_copy(*args)
+                self.assertOutput(result, b"README\r\r\n" * (len(data)) + counted(1))
+                self.assertEqual(self.read(made), data)
+
+    def test_a_twin_is_another_file(self):
+        # The first source is the destination, and its twin is appended.
+        self.assertOutput(self.run_copy("-b", "ReadMe+README"),
+                          b"README\r\r\nREADME\r\r\n" + counted(1))
+        self.assertEqual((self.read("ReadMe"), self.read("README")), (b"MU", b"U"))
+        self.assertOutput(self.run_copy("ReadMe", "README"), counted(1))
+        self.assertEqual(self.read("README"), b"MU")
+
+    def test_a_pattern_destination_takes_each_source_spelling(self):
+        os.mkdir(self.path("o"))
+        self.assertOutput(self.run_copy("-b", "*", "o/*.bak"),
+                          b"README\r\r\nREADME\r\r\n" + counted(2))
+        self.assertEqual(sorted(os.listdir(self.path("o"))), ["README.bak", "ReadMe.bak"])
+        self.assertEqual((self.read("o/README.bak"), self.read("o/ReadMe.bak")), (b"U", b"M"))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@
 
 #include "fixture.h"
 #include "posix/files/name_text.h"
-#include "posix/files/typed.h"
 #include "sys/sys.h"
 
 namespace {
@@ -74,7 +73,7 @@ TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
     };
     FindData area{};
     ASSERT_EQ(host::find_first("ReadMe", 0, &area).error, 0);
-    EXPECT_STREQ(area.name, "ReadMe");
+    EXPECT_EQ(found_name(area), "ReadMe");
     const uint16_t h = open_ok("ReadMe", 0);
     EXPECT_EQ(read_all(h), "mixed");
     (void)host::close(h);
@@ -118,19 +117,18 @@ TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
 }
 
 TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
-    // As the program copies a match: it lower-cases the found name, opens the
-    // source by it, and creates the destination of that name in another
-    // directory.
+    // As the program copies a match: it opens the source by the found name,
+    // its letters escaped, and creates the destination of that name in
+    // another directory.
     auto copy_matches = [this](const char* pattern, const std::string& to) {
         FindData area{};
         for (host::Answer a = host::find_first(pattern, 0, &area); a.error == 0;
              a = host::find_next(&area)) {
-            const std::string lowered = posix::folded(area.name);
-            const uint16_t in = open_ok(lowered.c_str(), 0);
+            const uint16_t in = open_ok(area.name, 0);
             const std::string bytes = read_all(in);
             (void)host::close(in);
-            const host::Answer out = host::create((to + lowered).c_str(), 0);
-            ASSERT_EQ(out.error, 0) << lowered;
+            const host::Answer out = host::create((to + area.name).c_str(), 0);
+            ASSERT_EQ(out.error, 0) << found_name(area);
             EXPECT_EQ(host::write(out.value, bytes.data(), bytes.size()).value, bytes.size());
             (void)host::close(out.value);
         }
@@ -153,10 +151,11 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     EXPECT_EQ(names, (std::vector<std::string>{"Makefile", "README", "n;v2", "readme"}));
     EXPECT_EQ(read_file("out/README"), "upper");
     EXPECT_EQ(read_file("out/readme"), "lower");
-    // A name spelled otherwise in the destination is replaced in its own spelling.
+    // A found name is the Linux name it is: one spelled otherwise in the
+    // destination is another file, and left as it is.
     copy_matches("*.txt", "old/");
-    EXPECT_EQ(read_file("old/notes.txt"), "notes");
-    EXPECT_FALSE(exists("old/Notes.TXT"));
+    EXPECT_EQ(read_file("old/Notes.TXT"), "notes");
+    EXPECT_EQ(read_file("old/notes.txt"), "stale");
     // A name the last search did not find keeps the spelling given.
     FindData area{};
     ASSERT_EQ(host::find_first("makefile", 0, &area).error, 0);
@@ -167,9 +166,8 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     EXPECT_FALSE(exists("out/Notes.TXT"));
 }
 
-TEST_F(PosixHost, TheSpellingIsLentByTheSearchItsAreaStillHolds) {
+TEST_F(PosixHost, ASearchLendsNoSpelling) {
     write_file("Docs/ReadMe.TXT", "readme");
-    write_file("Other/x.txt", "x");
     fs::create_directories(path("Out"));
     auto create = [](const char* name) {
         const host::Answer a = host::create(name, 0);
@@ -179,20 +177,13 @@ TEST_F(PosixHost, TheSpellingIsLentByTheSearchItsAreaStillHolds) {
     FindData docs{};
     ASSERT_EQ(host::find_first("docs/*.*", 0, &docs).error, 0);
     const uint16_t in = open_ok("docs/readme.txt", 0);
-    // A search beside it, over another directory, changes nothing.
-    FindData other{};
-    ASSERT_EQ(host::find_first("other/*.*", 0, &other).error, 0);
+    // While the search is on ReadMe.TXT, a name typed is made as typed,
+    // and the found name as found.
     create("out/readme.txt");
+    create(("out/" + std::string(docs.name)).c_str());
     (void)host::close(in);
-    EXPECT_TRUE(exists("Out/ReadMe.TXT"));
-    EXPECT_FALSE(exists("Out/readme.txt"));
-    // A new search in the same area ends the earlier one, which was left
-    // at its match: that match lends its spelling no more.
-    ASSERT_EQ(host::find_first("other/*.*", 0, &docs).error, 0);
-    fs::remove(path("Out/ReadMe.TXT"));
-    create("out/readme.txt");
     EXPECT_TRUE(exists("Out/readme.txt"));
-    EXPECT_FALSE(exists("Out/ReadMe.TXT"));
+    EXPECT_TRUE(exists("Out/ReadMe.TXT"));
 }
 
 TEST_F(PosixHost, PasswordPartsAndTrailingDots) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "shared/dos_rules.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
@@ -23,16 +22,16 @@ bool escape_found_name(const char* name, size_t size, bool file, char* out, size
     // Trailing dots would be dropped and a ';' read as a password part.
     size_t dots = size;
     while (dots > 0 && name[dots - 1] == '.') --dots;
-    // A file named like a device would be taken for the device, and so would
-    // a destination named after it: its first letter is escaped.
-    const bool device_like =
-        file && hostshared::device_of(std::string(name, size).c_str()) != hostshared::Device::none;
     size_t length = 0;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = static_cast<uint8_t>(name[i]);
+        // A file's letters are its own, in their case: no DOS rule reads
+        // them (a file named con is no device), and a name made after it
+        // takes them as they are.
+        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
         const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
                              byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots ||
-                             (i == 0 && device_like);
+                             (file && letter);
         if (length + (escaped ? 2 : 1) >= room) return false;
         if (escaped) {
             out[length++] = static_cast<char>(NAME_ESCAPE);

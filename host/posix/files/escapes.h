@@ -14,9 +14,9 @@ void put_name_byte(std::string* out, uint8_t byte, bool escaped);
 // A found name as the find-data area carries it: every byte the walk or the
 // host's DOS rules would take for syntax (a blank, a control character, ':',
 // '*', '?', ';', the backslash, and trailing dots) escaped, and when it is a
-// `file`'s, the first letter of a name spelled like a device. `out` holds at
-// least FIND_NAME_SIZE bytes and receives the NUL; false when the escaped
-// name would not fit.
+// `file`'s (no device's), every letter, whose case is the name's own. `out`
+// holds at least FIND_NAME_SIZE bytes and receives the NUL; false when the
+// escaped name would not fit.
 bool escape_found_name(const char* name, size_t size, bool file, char* out, size_t room);
 
 // Turns a name from the program back into the Linux name's bytes, in place,

@@ -7,7 +7,6 @@
 
 #include "posix/files/directories.h"
 #include "posix/files/escapes.h"
-#include "posix/files/typed.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
@@ -68,7 +67,6 @@ void line_input(uint8_t* buffer) {
     count = escape_typed_line(text, count, static_cast<uint16_t>(2 * limit));
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
-    note_typed_line(reinterpret_cast<const char*>(text), count);
 }
 
 // 08h: one key without echo; an extended key is 0 and then its code; the end
@@ -156,7 +154,7 @@ uint16_t call(uint8_t function, void* argument) try {
     // A function this host does not offer leaves AX as it was given.
     return static_cast<uint16_t>(function << 8);
 } catch (const std::bad_alloc&) {
-    // The line is read; only the user's spelling of it could not be kept.
+    // Nothing the line input keeps needs memory: the line is as read.
     return static_cast<uint16_t>(function << 8);
 }
 

@@ -131,6 +131,11 @@ TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
                         : StrictCase{'-', "sub/n.txt -", 0, 0, ""},
         DASHES_IN_NAMES ? StrictCase{'-', "-\tb.txt", -1, 0, "Invalid option:  `-'"}
                         : StrictCase{'-', "-\tb.txt", 0, 0, ""},
+        DASHES_IN_NAMES ? StrictCase{'-', "a b -1", -1, 0, "Invalid option:  `-1'"}
+                        : StrictCase{'-', "a b -1", 0, 0, ""},
+        // An escape behind it is shown whole.
+        DASHES_IN_NAMES ? StrictCase{'-', "b -\xFF\xA0", -1, 0, "Invalid option:  `-\xFF\xA0'"}
+                        : StrictCase{'-', "b -\xFF\xA0", 0, 0, ""},
         {'-', "./- b", 0, 0, ""},
         {'/', "x /", 0, 0, ""},
     };
