@@ -613,6 +613,14 @@ DEVICE_BEHIND_DIRECTORY = (
 DEVICES = {"con", "nul", "prn", "aux", "lpt1", "com1"}
 
 
+FOUND_DEVICE_NAME = (
+    "a found file named like a device (sub\\nul) is a file on Linux, as Linux names it, and the "
+    "device on the simulated machine")
+PATTERN_DOT = (
+    "a name a pattern gives no extension ends in its '.' in the DOS configuration and is made "
+    "without it in the Linux one")
+
+
 def without_device_files(reference, dos):
     """The reference without the files named as a device that it made and
     DOS did not; the reference itself when there are none."""
@@ -630,6 +638,29 @@ def device_read_for_ever(reference, dos):
     spent)."""
     return dos.code is None and re.search(
         rb"(?mi)(^|[\\/])(con|nul|aux|com1)\.[^\\/\r\n]*\r\r$", reference.output) is not None
+
+
+def without_found_devices(reference, linux):
+    """The Linux outcome without the files named as a device (in any case,
+    with no extension) that it made and the simulated machine did not: a
+    search found them as files. Itself when there are none."""
+    extra = [name for name in set(linux.files) - set(reference.files)
+             if name.rsplit("/", 1)[-1].lower() in DEVICES]
+    if not extra:
+        return linux
+    files = {k: v for k, v in linux.files.items() if k not in extra}
+    fresh = linux.fresh
+    if isinstance(fresh, dict):
+        fresh = {k: v for k, v in fresh.items() if k not in extra}
+    return Outcome(linux.output, linux.code, files, fresh)
+
+
+def without_pattern_dots(dos_config):
+    """The DOS configuration's outcome with each name that ends a line in a
+    '.' shown without it, as the Linux configuration makes it."""
+    output = re.sub(rb"(?<=[^.\\\r\n])\.(?=\r\r\n)", b"", dos_config.output)
+    files = {re.sub(r"(?<=[^./])\.+$", "", k): v for k, v in dos_config.files.items()}
+    return Outcome(output, dos_config.code, files, dos_config.fresh)
 
 
 def compare(trial, outcomes, report):
@@ -653,6 +684,15 @@ def compare(trial, outcomes, report):
             reference = Outcome(reference.output, 0, reference.files, reference.fresh)
         if reference.key(dates) == other.key(dates):
             continue
+        if host == "linux":
+            trimmed = without_found_devices(reference, other)
+            if trimmed is not other and reference.key(dates) == trimmed.key(dates):
+                report.known(trial, FOUND_DEVICE_NAME)
+                continue
+        if host == "sim-dos":
+            if reference.key(dates) == without_pattern_dots(other).key(dates):
+                report.known(trial, PATTERN_DOT)
+                continue
         if host == "dos":
             if device_read_for_ever(reference, other):
                 report.known(trial, DEVICE_BEHIND_DIRECTORY)
