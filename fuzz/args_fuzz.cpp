@@ -73,9 +73,34 @@ std::string folded(std::string name) {
     return name;
 }
 
+// The last component, behind any directory or drive ("v:name").
 std::string leaf_of(const std::string& name) {
     const size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    if (slash != std::string::npos) return name.substr(slash + 1);
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<uint8_t>(name[0]))) {
+        return name.substr(2);
+    }
+    return name;
+}
+
+// Each name with the separators behind it in its argument ("a++b+" holds
+// "a++" and "b+"): a separator that joins nothing may stay in the name.
+std::vector<std::string> names_with_separators(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    for (const std::string& arg : args) {
+        std::string name;
+        for (size_t i = 0; i < arg.size(); ++i) {
+            name += arg[i];
+            const bool last_of_run = is_separator(arg[i], true) &&
+                                     (i + 1 == arg.size() || !is_separator(arg[i + 1], true));
+            if (last_of_run) {
+                names.push_back(name);
+                name.clear();
+            }
+        }
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
 }
 
 // Whether a name the host was handed is made of one argument's name: the
@@ -188,7 +213,8 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     // A separator that joins nothing may stay in the name ("b+"), also when
     // a blank stands before it ("b +"), as the joining syntax has it.
     std::vector<std::string> candidates = names;
-    for (const auto& more : {names_of(args, true), args, joined_by_plus(args)}) {
+    for (const auto& more :
+         {names_of(args, true), args, joined_by_plus(args), names_with_separators(args)}) {
         candidates.insert(candidates.end(), more.begin(), more.end());
     }
     // A wildcard makes names of the files it matches.
