@@ -81,12 +81,13 @@ void remove_tree(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
-Run run_program(const std::vector<std::string>& args, const std::string& directory) {
+Run run_program(const std::vector<std::string>& args, const std::string& directory,
+                const std::string& confined) {
     static int output_fd = memfd_create("copy-output", 0);
     // The fuzzer writes what it finds relative to where it was started.
     static const std::string started_in = std::filesystem::current_path().string();
     names_reached.clear();
-    confined_to = directory;
+    confined_to = confined.empty() ? directory : confined;
     if (chdir(directory.c_str()) != 0) std::abort();
     posix::reload_drives();
 
