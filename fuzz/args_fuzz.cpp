@@ -220,6 +220,11 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     // A wildcard makes names of the files it matches.
     bool wildcard = false;
     for (const std::string& name : names) wildcard |= name.find_first_of("*?") != std::string::npos;
+    // So does a search the program made of its own ("*.*" for an empty
+    // source).
+    for (const fuzzrun::Reached& r : fuzzrun::reached()) {
+        wildcard |= r.pattern && r.name == "*.*";
+    }
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
         if (!wildcard && !from_one_name(folded(r.name), candidates)) {
             fault("a name reached that no argument holds", args, run);
@@ -233,9 +238,10 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
         bool named = false;
         for (const std::string& name : candidates) {
             // A password part (";...") is no part of the name.
-            const std::string named_part = name.substr(0, name.find(';'));
-            for (const std::string& spelled :
-                 {name, folded(name), named_part, folded(named_part)}) {
+            const std::string named_part = name.substr(0, name.rfind(';'));
+            const std::string first_part = name.substr(0, name.find(';'));
+            for (const std::string& spelled : {name, folded(name), named_part, folded(named_part),
+                                               first_part, folded(first_part)}) {
                 named |= made == spelled || made == leaf_of(spelled) ||
                          made == without_trailing_dots(leaf_of(spelled));
             }
