@@ -10,6 +10,7 @@
 // table below.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -156,6 +157,17 @@ std::string escaped_text(const std::string& s) {
 void type_line(const std::string& keys, Model* model, const std::string& before) {
     if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         fail("the keys did not fit the terminal");
+    }
+    // The terminal hands the keys on in its own time; an escape sequence
+    // that arrives in two pieces is read as the Escape key, as a user's slow
+    // line would have it. Every key is waited for, so that a run does not
+    // depend on the machine's load.
+    for (int waited = 0; waited < 2000; ++waited) {
+        int ready = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &ready) != 0 || ready >= static_cast<int>(keys.size())) {
+            break;
+        }
+        usleep(50);
     }
     // The program's buffer, with room behind the capacity for every typed
     // byte escaped.
