@@ -45,7 +45,9 @@ std::vector<std::string> names_of(const std::vector<std::string>& args, bool equ
             names.push_back(arg);
             continue;
         }
-        // An option's letters may have a name behind them ("-afile").
+        // A long option ("--version") holds no name; an option's letters
+        // may have one behind them ("-afile").
+        if (arg.compare(0, 2, "--") == 0) continue;
         size_t from = 0;
         if (arg[0] == '-') {
             from = 1;

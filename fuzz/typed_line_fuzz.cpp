@@ -162,7 +162,7 @@ void type_line(const std::string& keys, Model* model, const std::string& before)
     // that arrives in two pieces is read as the Escape key, as a user's slow
     // line would have it. Every key is waited for, so that a run does not
     // depend on the machine's load.
-    for (int waited = 0; waited < 2000; ++waited) {
+    for (int waited = 0; waited < 40000; ++waited) {
         int ready = 0;
         if (ioctl(STDIN_FILENO, FIONREAD, &ready) != 0 || ready >= static_cast<int>(keys.size())) {
             break;
