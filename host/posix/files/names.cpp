@@ -409,6 +409,9 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
         from = last;
     }
+    // A trailing dot (as a pattern gives a name without an extension) means
+    // no extension, and no part of a password.
+    drop_trailing_dots(&from);
     r.leaf.assign(from, 0, password_start(from));
     drop_trailing_dots(&r.leaf);
     unescape_name(&r.leaf);
