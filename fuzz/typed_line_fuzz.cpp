@@ -155,8 +155,11 @@ std::string escaped_text(const std::string& s) {
 
 // Types one line's keys and checks what the program is given.
 void type_line(const std::string& keys, Model* model, const std::string& before) {
-    if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-        fail("the keys did not fit the terminal");
+    // The fuzzer's timer may cut a write short.
+    for (size_t sent = 0; sent < keys.size();) {
+        const ssize_t done = write(master_fd, keys.data() + sent, keys.size() - sent);
+        if (done < 0 && errno != EINTR) fail("the keys did not fit the terminal");
+        if (done > 0) sent += static_cast<size_t>(done);
     }
     // The terminal hands the keys on in its own time; an escape sequence
     // that arrives in two pieces is read as the Escape key, as a user's slow
