@@ -108,9 +108,8 @@ Run run_program(const std::vector<std::string>& args, const std::string& directo
     exit_point = &point;
     if (setjmp(point) == 0) {
         // As main starts the program.
-        if (host::get_switch_char() == '-' && (posix::answer_convention(argc, argv.data()) ||
-                                               posix::refuse_long_option(argc, argv.data()))) {
-            host::exit(0);
+        if (const int code = posix::answer_before_program(argc, argv.data()); code >= 0) {
+            host::exit(static_cast<uint8_t>(code));
         }
         if (const char* refusal = posix::build_psp(argc, argv.data(), posix::process_psp)) {
             posix::console_write(refusal, std::char_traits<char>::length(refusal));
