@@ -37,7 +37,7 @@ bool under(const std::string& path) {
 }
 
 bool inside(const posix::Resolved& r) {
-    if (r.error != 0 || r.device != hostshared::Device::none) return true;
+    if (r.error != 0 || r.device != kNoDevice) return true;
     // A pattern's answer names only its directory.
     if (r.path.empty() && r.parent.empty()) return false;
     return (r.path.empty() || under(r.path)) && (r.parent.empty() || under(r.parent));
@@ -48,9 +48,8 @@ void record(const char* given, bool pattern, const posix::Resolved& r) {
     // Linux name holds.
     std::string name = posix::unescaped(given);
     std::erase(name, '\0');
-    names_reached.push_back(
-        {given, name, pattern, r.device, r.path, r.parent,
-         r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
+    names_reached.push_back({given, name, pattern, r.device, r.path, r.parent,
+                             r.error == 0 && r.device == kNoDevice ? r.path : std::string()});
 }
 
 // What the host answers for a name that leaves the directory: a missing one.

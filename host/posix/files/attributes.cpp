@@ -46,7 +46,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) try {
     const posix::Resolved& r =
         posix::resolve(name, function == 1 ? posix::Intent::set : posix::Intent::reach);
     // A device answers as a plain file, so the program takes it for a file name.
-    if (r.device != hostshared::Device::none) return {0, 0};
+    if (r.device != kNoDevice) return {0, 0};
     if (r.error != 0) return {0, r.error};
     if (!r.exists) return {0, kFileNotFound};
     const bool special = !S_ISDIR(r.st.st_mode) && !S_ISREG(r.st.st_mode);

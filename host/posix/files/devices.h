@@ -14,9 +14,9 @@ struct DeviceOpen {
     int fd;
     uint8_t error;
 };
-DeviceOpen open_device(hostshared::Device device);
+DeviceOpen open_device(Device device);
 // Reads and writes a device; the result is a count or minus a DOS error.
-int32_t device_read(hostshared::Device device, int fd, void* buffer, uint16_t count);
-int32_t device_write(hostshared::Device device, int fd, const void* buffer, uint16_t count);
+int32_t device_read(Device device, int fd, void* buffer, uint16_t count);
+int32_t device_write(Device device, int fd, const void* buffer, uint16_t count);
 
 }  // namespace posix

@@ -32,8 +32,6 @@
 namespace posix {
 namespace {
 
-using hostshared::Device;
-
 constexpr uint16_t kFirstHandle = 5;
 constexpr uint16_t kMaxHandles = 20;
 constexpr uint16_t kConsoleHandles = 3;
@@ -46,7 +44,7 @@ constexpr uint8_t kModeFieldMask = 0x07;
 
 struct Handle {
     bool in_use = false;
-    Device device = Device::none;  // none for a file
+    Device device = kNoDevice;  // none for a file
     int fd = -1;
     Access access = Access::read;
     std::string path;
@@ -127,8 +125,7 @@ namespace {
 
 bool writer_open() {
     for (const Handle& other : handles) {
-        if (other.in_use && other.device == Device::none && other.access != Access::read)
-            return true;
+        if (other.in_use && other.device == kNoDevice && other.access != Access::read) return true;
     }
     return false;
 }
@@ -218,7 +215,7 @@ void note_moved(uint16_t handle, size_t count) {
 
 int file_descriptor(uint16_t handle, bool writing) {
     Handle* entry = handle_of(handle);
-    if (entry == nullptr || entry->device != Device::none) return -1;
+    if (entry == nullptr || entry->device != kNoDevice) return -1;
     if (entry->access == (writing ? Access::read : Access::write)) return -1;
     // Whoever has the descriptor may move it.
     entry->offset_known = false;
@@ -232,7 +229,7 @@ WrittenRange* written_range(uint16_t handle) {
 
 int descriptor_of(const struct stat& st, const struct stat** opened) {
     for (const Handle& entry : handles) {
-        if (entry.in_use && entry.device == Device::none && entry.opened.st_ino == st.st_ino &&
+        if (entry.in_use && entry.device == kNoDevice && entry.opened.st_ino == st.st_ino &&
             entry.opened.st_dev == st.st_dev) {
             if (opened != nullptr) *opened = &entry.opened;
             return entry.fd;
@@ -285,7 +282,6 @@ host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
 
 namespace host {
 
-using hostshared::Device;
 using posix::Access;
 using posix::Handle;
 using posix::Sharing;
@@ -294,8 +290,7 @@ Answer create(const char* name, uint16_t attributes) try {
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name, posix::Intent::create);
-    if (r.device != Device::none)
-        return posix::open_device_handle(slot, r.device, Access::read_write);
+    if (r.device != kNoDevice) return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
@@ -322,7 +317,7 @@ Answer create(const char* name, uint16_t attributes) try {
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
-    if (!posix::share_open(fd, Access::read_write, Sharing::compat))
+    if (!posix::share_open(fd, Access::read_write, Sharing::kCompat))
         return give_up(kSharingViolation);
     if (!created) {
         // Left open to those its mode admits, the copy would be theirs to
@@ -358,7 +353,7 @@ Answer open(const char* name, uint8_t mode) try {
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
-        sharing_code > static_cast<uint8_t>(Sharing::deny_none)) {
+        sharing_code > static_cast<uint8_t>(Sharing::kDenyNone)) {
         return posix::refuse(kInvalidAccessCode);
     }
     const auto access = static_cast<Access>(access_code);
@@ -369,7 +364,7 @@ Answer open(const char* name, uint8_t mode) try {
     if (writes && !posix::paused.name.empty() && posix::paused.name == name)
         return posix::take_up_paused(slot, access, sharing);
     const posix::Resolved& r = posix::resolve(name);
-    if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
+    if (r.device != kNoDevice) return posix::open_device_handle(slot, r.device, access);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
@@ -421,8 +416,8 @@ Answer close(uint16_t handle) try {
     // The file as the handle knows it at the end, with the permissions this
     // close gives it: the set of attributes that follows takes it so.
     struct stat known = entry->opened;
-    bool knows = writer && entry->device == Device::none;
-    if (entry->device == Device::none) {
+    bool knows = writer && entry->device == kNoDevice;
+    if (entry->device == kNoDevice) {
         // The date is given last, so no write of this handle can renew it.
         if (entry->stamp_pending) posix::give_date(*entry);
         if (entry->created && entry->pausing) {
@@ -479,7 +474,7 @@ Answer commit(uint16_t handle) try {
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
-    if (entry->device != Device::none) return {0, 0};
+    if (entry->device != kNoDevice) return {0, 0};
     if (entry->written.length > 0) return {0, posix::check_written(entry->fd, &entry->written)};
     if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
     return {0, 0};
@@ -489,12 +484,12 @@ Answer commit(uint16_t handle) try {
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) try {
     if (handle < posix::kConsoleHandles) {
-        return {static_cast<uint16_t>(posix::device_read(Device::con, -1, buffer, count)), 0};
+        return {static_cast<uint16_t>(posix::device_read(kDevCon, -1, buffer, count)), 0};
     }
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     if (entry->access == Access::write) return posix::refuse(kAccessDenied);
-    if (entry->device != Device::none) {
+    if (entry->device != kNoDevice) {
         const int32_t got = posix::device_read(entry->device, entry->fd, buffer, count);
         if (got < 0) return posix::refuse(static_cast<uint8_t>(-got));
         return {static_cast<uint16_t>(got), 0};
@@ -536,12 +531,12 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     if (entry->access == Access::read) return posix::refuse(kAccessDenied);
     // Data for the screen goes on a line of its own; any other write may
     // redraw the line.
-    if (entry->device == Device::con) {
+    if (entry->device == kDevCon) {
         posix::progress_erase();
     } else {
         posix::progress_tick();
     }
-    if (entry->device != Device::none) {
+    if (entry->device != kNoDevice) {
         const int32_t put = posix::device_write(entry->device, entry->fd, buffer, count);
         if (put < 0) return posix::refuse(static_cast<uint8_t>(-put));
         return {static_cast<uint16_t>(put), 0};
@@ -580,7 +575,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     }
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
-    if (entry->device != Device::none) {
+    if (entry->device != kNoDevice) {
         *position = 0;
         return {0, 0};
     }
@@ -614,7 +609,7 @@ Answer remove(const char* name) try {
         return {0, error};
     }
     const posix::Resolved& r = posix::resolve(name);
-    if (r.device != Device::none) return posix::refuse(kAccessDenied);
+    if (r.device != kNoDevice) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
@@ -638,7 +633,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     Handle* entry = posix::handle_of(handle);
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);
     // The console and the devices have no date of their own: now.
-    if (entry == nullptr || entry->device != Device::none) {
+    if (entry == nullptr || entry->device != kNoDevice) {
         if (function == 0) posix::dos_stamp(std::time(nullptr), time, date);
         return {0, 0};
     }
@@ -670,9 +665,9 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
 void copies_from(uint16_t source, Making making) {
     const Handle* entry = posix::handle_of(source);
     // A device's data has no permissions to lend.
-    const bool known = entry != nullptr && entry->device == Device::none;
+    const bool known = entry != nullptr && entry->device == kNoDevice;
     const mode_t mode = known ? entry->opened.st_mode : 0;
-    if (making == Making::joined_next) {
+    if (making == Making::kJoinedNext) {
         for (Handle& made : posix::handles) {
             if (made.in_use && made.created && !made.made_of.whole) {
                 posix::join_source(made.fd, made.made_new, known, mode, &made.opened,
@@ -684,7 +679,7 @@ void copies_from(uint16_t source, Making making) {
             posix::join_source(-1, false, known, mode, nullptr, &posix::paused.made_of);
         return;
     }
-    posix::next_made_of.whole = making == Making::whole_copy;
+    posix::next_made_of.whole = making == Making::kWholeCopy;
     posix::next_made_of.known = known;
     posix::next_made_of.mode = mode;
     posix::next_made_of.date = known ? entry->opened.st_mtim : timespec{};

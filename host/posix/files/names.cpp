@@ -316,8 +316,8 @@ bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last
     }
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
-    r->device = hostshared::device_of(spelled.c_str());
-    if (r->device != hostshared::Device::none) return false;
+    r->device = device_of(spelled.c_str());
+    if (r->device != kNoDevice) return false;
     resolve_directory(spelled, walk, last, r);
     return r->error == 0;
 }
@@ -329,7 +329,7 @@ namespace {
 // Empties a resolve's answer, keeping what its strings have grown to.
 void clear(Resolved* r) {
     r->error = 0;
-    r->device = hostshared::Device::none;
+    r->device = kNoDevice;
     r->parent.clear();
     r->leaf.clear();
     r->path.clear();

@@ -15,7 +15,7 @@ namespace posix {
 // What the program's name stands for on Linux.
 struct Resolved {
     uint8_t error = 0;  // DOS error: 15 unmapped drive, 3 a directory missing
-    hostshared::Device device = hostshared::Device::none;
+    Device device = kNoDevice;
     std::string parent;  // the Linux directory the name lies in
     std::string leaf;    // the last component: its Linux spelling, or as typed when new
     std::string path;    // the whole Linux path

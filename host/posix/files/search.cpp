@@ -222,7 +222,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     size_t first = 0;
     bool looked_at = false;
     posix::Look current;
-    if (r.device != hostshared::Device::none) {
+    if (r.device != kNoDevice) {
         // A bare device name is one match of that name.
         std::string name = pattern;
         if (!name.empty() && name.back() == ':') name.pop_back();
@@ -269,12 +269,12 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     }
     if (first >= matches.size()) return {0, kFileNotFound};
     // Taken before the slot is, which then cannot be left half made.
-    std::string parent = r.device == hostshared::Device::none ? r.parent : std::string();
+    std::string parent = r.device == kNoDevice ? r.parent : std::string();
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = std::move(parent);
-    search.of_files = r.device == hostshared::Device::none;
+    search.of_files = r.device == kNoDevice;
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
     search.next = first + 1;
