@@ -23,10 +23,13 @@ namespace {
 // offset and each piece's length are multiples of this; otherwise it falls
 // back to small pages and the copy runs a third slower.
 constexpr off_t kAlignment = off_t{2} << 20;
-// The most one call moves: a multiple of the alignment, under the kernel's
-// own limit, and large, since the kernel's copy of many gigabytes runs
-// measurably slower in smaller calls; the progress line moves between them.
-constexpr size_t kPiece = size_t{1} << 30;
+// The most one call asks for: all that remains, up to what the kernel moves
+// in one call (just under 2 GiB), rounded down to the alignment so that
+// every call but the last ends on an aligned offset. A break still ends a
+// call at once (the kernel's copy stops for a signal and answers what it
+// moved); the limit bounds the wait where a filesystem's own copy cannot be
+// interrupted. The progress line moves between calls.
+constexpr size_t kMostAtOnce = (size_t{2} << 30) - static_cast<size_t>(kAlignment);
 
 // The pieces moved through the buffer: read at most this much at a time,
 // and written up to the destination's offsets on a boundary where the page
@@ -57,10 +60,10 @@ size_t whole_chunks_left(int fd, size_t size) {
 }
 
 // The length of the next call: up to the destination's next aligned offset
-// first, then whole pieces.
+// first, then all that remains, as much of it as one call takes.
 size_t next_piece(off_t at, size_t left) {
     const size_t to_edge = static_cast<size_t>((kAlignment - at % kAlignment) % kAlignment);
-    size_t piece = to_edge != 0 ? to_edge : kPiece;
+    size_t piece = to_edge != 0 ? to_edge : kMostAtOnce;
     return piece < left ? piece : left;
 }
 
