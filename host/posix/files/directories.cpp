@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
+#include "posix/files/knowledge.h"
 #include "posix/files/name_text.h"
-#include "posix/files/searches.h"
 
 namespace posix {
 namespace {

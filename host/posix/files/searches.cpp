@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "sys/host.h"
-
 namespace posix {
 
 Search searches[kSearchSlots];
@@ -61,23 +59,4 @@ bool searches_directory(const std::string& dir) {
     return false;
 }
 
-namespace {
-
-// As the program last stated it.
-bool walk_is_on_a_file = false;
-
-}  // namespace
-
-bool walk_on_a_file() {
-    return walk_is_on_a_file;
-}
-
 }  // namespace posix
-
-namespace host {
-
-void walk_on_file(uint8_t on) {
-    posix::walk_is_on_a_file = on != 0;
-}
-
-}  // namespace host
