@@ -21,14 +21,15 @@ namespace posix {
 // the next file, so that a change made outside between two files is seen.
 // - The answers of the last resolves (Memo, here), kept while the walk is
 //   on a file: the program names one file several times in its handling.
-// - The directories those names reached (Reached, here).
+// - The directories those names reached (Reached, here), and the stat a
+//   resolve took of a directory: how it stood in this file's handling,
+//   which the program's own change in it moves on (reached_restamped).
 // - What a search saw of its current match (searches.h, Search::looked_in).
 // The program's own create, close and attribute set of the file it is
 // handling move no counter: the answer for that file's name takes what the
 // program made of it (own_file_made, own_file_closed, own_file_set).
 //
 // Stamped with the call counter (`calls` below):
-// - The stat a resolve took of a directory, fresh in the call that took it.
 // - A file a writer has just closed is known, as its handle knew it (its
 //   kind, mode, owner and identity; not its size or dates), to a set of
 //   its attributes in the next call alone.
@@ -97,7 +98,7 @@ struct Reached {
     size_t root = 0;
     bool known = false;  // reached through a component, whose stat `st` is
     struct stat st {};
-    uint64_t taken = 0;  // the call that took `st`
+    uint64_t taken = 0;  // the change counter `st` was taken at
 };
 constexpr size_t kReached = 4;
 extern Reached reached[kReached];

@@ -81,14 +81,26 @@ bool fits_found_letters(const std::string& escaped, const std::string& candidate
 // as Linux names it, so that the copies of twins (README and readme) each
 // reach their own; a letter typed beside them (a pattern's) is matched in
 // any case, as long as one spelling alone fits.
+// The file a live search is on, as it looked at it in this file's
+// handling, is not looked up again; a listing the directory's stat, just
+// taken, vouches for spares the look for a spelling it lacks.
 int lookup_found(const std::string& dir, const std::string& escaped, const std::string& spelled,
-                 std::string* actual, struct stat* st) {
-    if (stat_in(dir, spelled, st) == 0) {
+                 std::string* actual, struct stat* st, const struct stat* dir_st) {
+    CurrentMatch match;
+    if (current_match(spelled, &match) && match.st != nullptr && *match.dir == dir) {
+        *st = *match.st;
         *actual = spelled;
         return 0;
     }
-    if (errno != ENOENT) return errno;
-    const Listing* listing = listing_of(dir);
+    const Listing* trusted = trusted_listing(dir, dir_st);
+    if (trusted == nullptr || listing_holds(*trusted, spelled)) {
+        if (stat_in(dir, spelled, st) == 0) {
+            *actual = spelled;
+            return 0;
+        }
+        if (errno != ENOENT) return errno;
+    }
+    const Listing* listing = trusted != nullptr ? trusted : listing_of(dir);
     if (listing == nullptr) return ENOENT;
     const std::string* only = nullptr;
     const std::vector<std::string> alike = spellings(*listing, spelled);
@@ -198,7 +210,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         if (::stat(walk->dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             r.parent_known = true;
             r.parent_st = st;
-            r.parent_taken = generations.calls;
+            r.parent_taken = generations.changes;
             start = cut + 1;
         } else {
             walk->dir.resize(walked);
@@ -245,7 +257,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         walk->dir += actual;
         r.parent_known = true;
         r.parent_st = st;
-        r.parent_taken = generations.calls;
+        r.parent_taken = generations.changes;
     }
 }
 
@@ -328,7 +340,7 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
             spelled = escaped;
             unescape_name(&spelled);
             const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
-            error = found ? lookup_found(r.parent, escaped, spelled, &actual, &r.st)
+            error = found ? lookup_found(r.parent, escaped, spelled, &actual, &r.st, dir_st)
                           : lookup(r.parent, spelled, &actual, &r.st, dir_st);
         }
         if (error == 0) {
@@ -412,7 +424,7 @@ Resolved resolve_pattern(const char* name) {
 const struct stat* about_to_change(const Resolved& r) {
     before_change.dir = r.parent;
     before_change.call = generations.calls;
-    if (r.parent_known && r.parent_taken == generations.calls) {
+    if (r.parent_known && r.parent_taken == generations.changes) {
         before_change.st = r.parent_st;
         before_change.known = true;
     } else if (r.parent_known && stat_held_directory(r.parent, r.parent_st, &before_change.st)) {

@@ -22,7 +22,8 @@ struct Resolved {
     // The parent as the walk to it found it, when the name spelled its way there.
     bool parent_known = false;
     struct stat parent_st {};
-    // The call that took that stat (knowledge.h): a kept answer's may be older.
+    // The change counter it was taken at (knowledge.h): one of this file's
+    // handling, with nothing of the program's changed since in it.
     uint64_t parent_taken = 0;
 };
 
