@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "sys/host.h"
 
@@ -68,8 +69,9 @@ bool walk_on_a_file() {
 }
 
 const Resolved* kept_answer(const char* name, bool setting) {
+    const std::string_view wanted(name);
     for (Memo& m : memos) {
-        if (!holds(m) || m.name != name) continue;
+        if (!holds(m) || m.name != wanted) continue;
         // What a close left known is for the set of attributes that follows.
         if (m.closed_in != 0 && !(setting && m.closed_in + 1 == generations.calls)) {
             m.made = 0;
@@ -97,7 +99,7 @@ void answer_kept(const char* name) {
 }
 
 void own_file_made(const std::string& path, const struct stat& st) {
-    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string_view dir = std::string_view(path).substr(0, path.rfind('/'));
     for (Memo& m : memos) {
         if (!holds(m)) continue;
         if (m.resolved.path == path) {
