@@ -64,7 +64,7 @@ void walk_moved(bool (*searched)(const std::string& dir)) {
     }
 }
 
-bool walk_on_a_file() {
+bool walk_stated_on_file() {
     return walk_is_on_a_file;
 }
 

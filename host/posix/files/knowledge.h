@@ -68,7 +68,7 @@ void note_own_change();
 void walk_moved(bool (*searched)(const std::string& dir));
 // Whether the program's walk is on one file a search found, as the program
 // last stated it (host::walk_on_file).
-bool walk_on_a_file();
+bool walk_stated_on_file();
 
 // The answer kept for `name`, when it still holds; `setting` for a set of
 // attributes, which alone may take a file a writer has just closed.

@@ -184,7 +184,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         key = letter;
         key.append(text, 0, cut + 1);
     }
-    if (!key.empty() && walk_on_a_file()) {
+    if (!key.empty() && walk_stated_on_file()) {
         if (const Reached* entry = reached_by(key)) {
             walk->dir = entry->dir;
             walk->root = entry->root;
@@ -363,6 +363,9 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
         from = last;
     }
+    // A trailing dot (as a pattern gives a name without an extension) means
+    // no extension, and no part of a password.
+    drop_trailing_dots(&from);
     r.leaf.assign(from, 0, password_start(from));
     drop_trailing_dots(&r.leaf);
     unescape_name(&r.leaf);
@@ -376,7 +379,7 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
 }  // namespace
 
 const Resolved& resolve(const char* name, Intent intent) {
-    const bool keeps = intent != Intent::search && name[0] != '\0' && walk_on_a_file();
+    const bool keeps = intent != Intent::search && name[0] != '\0' && walk_stated_on_file();
     if (keeps) {
         if (const Resolved* kept = kept_answer(name, intent == Intent::set)) return *kept;
     }
