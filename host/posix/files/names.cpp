@@ -131,8 +131,7 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string lowered;  // the name lower-cased, as a new file typed takes it
-    std::string given;    // the name as given, still escaped
+    std::string given;    // the name as given, still escaped, lower-cased
     std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
@@ -293,13 +292,11 @@ void clear(Resolved* r) {
     r->parent_st = {};
 }
 
-// Resolves a name anew into `out`: `name` as the program gave it, `lowered`
-// with the letters typed lower-cased. A letter the user typed is reached in
-// any case, but of twins only the one spelled so; a found name's letters,
-// which travel escaped, only as they are. A new file takes a typed name
-// lower-cased, unless the name folds to twins, and a found name's letters
-// as they are.
-void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
+// Resolves a name anew into `out`: `name` as the program gave it. A letter the user typed is
+// reached in any case, but of twins only the one spelled so; a found name's letters, which travel
+// escaped, only as they are. A new file takes a typed name lower-cased, unless the name folds to
+// twins, and a found name's letters as they are.
+void resolve_afresh(const char* name, Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -357,8 +354,12 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     spelled = last;
     drop_trailing_dots(&spelled);
     unescape_name(&spelled);
+    // A new file named on the line is made lower-cased, as DOS makes it.
     std::string& from = scratch.given;
-    from.assign(lowered);
+    from.assign(name);
+    for (char& c : from) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
     if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
     if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
         from = last;
@@ -384,17 +385,11 @@ const Resolved& resolve(const char* name, Intent intent) {
         if (const Resolved* kept = kept_answer(name, intent == Intent::set)) return *kept;
     }
     Resolved& answer = scratch.answer;
-    // A new file named on the line is made lower-cased, as DOS makes it.
-    std::string& lowered = scratch.lowered;
-    lowered.assign(name);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
     if (intent == Intent::set && closed_holds()) {
         // Not kept: what it says of the file is for this set alone.
         answer_from_closed(true);
         try {
-            resolve_afresh(name, lowered.c_str(), &answer);
+            resolve_afresh(name, &answer);
         } catch (const std::bad_alloc&) {
             answer_from_closed(false);
             throw;
@@ -403,11 +398,11 @@ const Resolved& resolve(const char* name, Intent intent) {
         return answer;
     }
     if (!keeps) {
-        resolve_afresh(name, lowered.c_str(), &answer);
+        resolve_afresh(name, &answer);
         return answer;
     }
     Resolved* fresh = answer_slot();
-    resolve_afresh(name, lowered.c_str(), fresh);
+    resolve_afresh(name, fresh);
     answer_kept(name);
     return *fresh;
 }
