@@ -24,7 +24,8 @@ namespace posix {
 // - The directories those names reached (Reached, here), and the stat a
 //   resolve took of a directory: how it stood in this file's handling,
 //   which the program's own change in it moves on (reached_restamped).
-// - What a search saw of its current match (searches.h, Search::looked_in).
+// - What a search saw of its current match (searches.h, Search::looked_in),
+//   which a set of that file's attributes forgets too (forget_looks_at).
 // The program's own create, close and attribute set of the file it is
 // handling move no counter: the answer for that file's name takes what the
 // program made of it (own_file_made, own_file_closed, own_file_set).
@@ -53,6 +54,9 @@ namespace posix {
 // Held until the program itself lets them go (handles.cpp, making.h): the
 // file paused between chunks, the failed file a delete removes, what the
 // next file created is made of; each checks its file's identity at use.
+// A held directory lent to a file made in it stays open for that file
+// (directories.h). A search's own generation (searches.h) names it in its
+// find-data, so that a reused slot is told apart: it stamps no knowledge.
 struct Generations {
     uint64_t calls = 0;    // host calls begun (host::call_begins)
     uint64_t changes = 0;  // the change counter

@@ -52,6 +52,13 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     return true;
 }
 
+void forget_looks_at(const struct stat& st) {
+    for (Search& search : used_slots()) {
+        if (search.current.st.st_dev == st.st_dev && search.current.st.st_ino == st.st_ino)
+            search.looked_in = 0;
+    }
+}
+
 bool searches_directory(const std::string& dir) {
     for (const Search& search : used_slots()) {
         if (search.generation != 0 && search.of_files && search.parent == dir) return true;

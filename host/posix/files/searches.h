@@ -84,6 +84,9 @@ struct CurrentMatch {
 };
 // The newest live search whose current match is spelled `spelled`, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
+// The program set the attributes of the file `st` describes: what a search
+// saw of it no longer holds, though the handle open on it shows it as before.
+void forget_looks_at(const struct stat& st);
 // Whether a live search runs over this Linux directory.
 bool searches_directory(const std::string& dir);
 
