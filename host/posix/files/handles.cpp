@@ -147,7 +147,7 @@ int free_slot() {
 
 // Puts a handle in its slot; the file's path is given apart, so that the
 // slot's path keeps its buffer from one handle to the next.
-host::Answer install(int slot, Handle entry, const std::string& path = std::string()) {
+host::Answer install(int slot, Handle&& entry, const std::string& path = std::string()) {
     if (entry.access != Access::read) note_file_change(entry.opened);
     entry.in_use = true;
     handles[slot] = std::move(entry);
