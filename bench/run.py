@@ -48,11 +48,12 @@ def peak_kib(argv, cwd):
     return kib
 
 
-def interleaved(rounds, mine, peer, reset=None):
+def interleaved(rounds, mine, peer, reset=None, runs=None):
     """Median seconds of two zero-argument runners measured in turn, the
     one that goes first changing every round: a big file's run is slower
     first in a round, as the disk still takes in what the round before
-    wrote, and a fixed order would charge that to one side alone."""
+    wrote, and a fixed order would charge that to one side alone. `runs`,
+    when given, receives each side's list of seconds."""
     a, b = [], []
     for i in range(rounds):
         order = ((mine, a), (peer, b)) if i % 2 == 0 else ((peer, b), (mine, a))
@@ -60,7 +61,15 @@ def interleaved(rounds, mine, peer, reset=None):
             if reset:
                 reset()
             times.append(runner())
+    if runs is not None:
+        runs.extend((a, b))
     return statistics.median(a), statistics.median(b)
+
+
+def spread(runs):
+    """The range of each side's runs, for a reader to judge the noise."""
+    return "(copy %.2f-%.2f s, peer %.2f-%.2f s)" % (min(runs[0]), max(runs[0]), min(runs[1]),
+                                                      max(runs[1]))
 
 
 def report(name, ratio, bound, detail="", digits=2):
@@ -281,6 +290,10 @@ def bench_small(binary, work, args):
 
 
 def bench_big(binary, work, args):
+    # A 4 GiB output comes near the most the kernel lets stay dirty on a
+    # machine of some 20 GiB: while other work takes memory the limit falls
+    # under it, and a run waits on the disk for its last part, three times
+    # as long. The spread shown beside the ratio tells such a run.
     sizes = [args.big_mib]
     if args.huge_mib:
         sizes.append(args.huge_mib)
@@ -288,14 +301,16 @@ def bench_big(binary, work, args):
         src = os.path.join(work, "big")
         write_file(src, mib * MIB)
         out = os.path.join(work, "big.out")
+        runs = []
         mine, peer = interleaved(
             args.rounds,
             lambda: spawn([binary, "-b", rel(src), rel(out)], work),
             lambda: spawn(["cp", src, out], work),
             reset=lambda: remove_and_settle(out, 4.0 if mib > args.big_mib else 0.0),
+            runs=runs,
         )
         expect_size(out, mib * MIB)
-        report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05)
+        report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05, spread(runs))
         os.unlink(src)
         os.path.exists(out) and os.unlink(out)
 
@@ -303,14 +318,16 @@ def bench_big(binary, work, args):
     for p in parts:
         write_file(p, args.part_mib * MIB)
     out = os.path.join(work, "joined")
+    runs = []
     mine, peer = interleaved(
         args.rounds,
         lambda: spawn([binary, "-b", "a+b+c", rel(out)], work),
         lambda: spawn("cat a b c > %s" % out, work, shell=True),
         reset=lambda: remove_and_settle(out),
+        runs=runs,
     )
     expect_size(out, 3 * args.part_mib * MIB)
-    report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05)
+    report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05, spread(runs))
     for p in parts + [out]:
         os.unlink(p)
 
