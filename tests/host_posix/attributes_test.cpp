@@ -230,6 +230,24 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
     }
 }
 
+TEST_F(PosixHost, ASetOfASourcesAttributesIsSeenWhileItIsOpen) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    write_file("a.txt", "x");
+    ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    wait_past_ctime(path("a.txt"));
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", kAttrHidden, &area).error, 0);
+    const uint16_t h = open_ok("a.txt", kOpenReadDenyWrite);
+    EXPECT_EQ(host::attributes("a.txt", 0, 0).value, 0x22);
+    // The program's own set: the open handle still shows the file as the
+    // search saw it, but the record the search read holds no longer.
+    ASSERT_EQ(host::attributes("a.txt", kAttrArchive, 1).error, 0);
+    EXPECT_EQ(host::attributes("a.txt", 0, 0).value, kAttrArchive);
+    (void)host::close(h);
+    while (host::find_next(&area).error == 0) {
+    }
+}
+
 // The set of attributes that follows a writer's close lands on the file as
 // the close left it: read-only as it was made, or with the permissions of
 // the source whose date it carries.

@@ -12,13 +12,12 @@
 #include <ctime>
 #include <string>
 
-#include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/devices.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/making.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
@@ -69,10 +68,10 @@ struct Handle {
     // Closed next as a failed file, which the delete of its name removes.
     bool discarding = false;
     // The file as it stood when opened or made: for a read handle the date
-    // a copy asks for next, at no further call, while `opened_known` and
-    // `file_changes` stand; for a made one the permissions it was given.
+    // a copy asks for next, at no further call, while `opened_known` stands
+    // (the program's own change of the file ends it); for a made one the
+    // permissions it was given.
     bool opened_known = false;
-    unsigned opened_changes = 0;
     struct stat opened {};
     // Where a read handle's own reads have brought it, while nothing else
     // has moved it: a read that stops at the end the open saw has ended.
@@ -112,13 +111,13 @@ void forget_discarded() {
 
 Handle handles[kMaxHandles];
 
-unsigned file_changes = 0;
-
 }  // namespace
 
-void note_file_change() {
-    ++file_changes;
-    note_own_change();
+void note_file_change(const struct stat& st) {
+    for (Handle& entry : handles) {
+        if (entry.in_use && entry.opened.st_dev == st.st_dev && entry.opened.st_ino == st.st_ino)
+            entry.opened_known = false;
+    }
 }
 
 namespace {
@@ -145,8 +144,8 @@ int free_slot() {
 
 // Puts a handle in its slot; the file's path is given apart, so that the
 // slot's path keeps its buffer from one handle to the next.
-host::Answer install(int slot, Handle entry, const std::string& path = std::string()) {
-    if (entry.access != Access::read) note_file_change();
+host::Answer install(int slot, Handle&& entry, const std::string& path = std::string()) {
+    if (entry.access != Access::read) note_file_change(entry.opened);
     entry.in_use = true;
     handles[slot] = std::move(entry);
     handles[slot].path.assign(path);
@@ -314,6 +313,8 @@ Answer create(const char* name, uint16_t attributes) try {
         return posix::refuse(error);
     };
     posix::note_create(st, created);
+    // The file the program now handles: the answer for its name follows it.
+    posix::own_file_made(r.path, st);
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
@@ -324,6 +325,7 @@ Answer create(const char* name, uint16_t attributes) try {
         // read: refused before a byte is cut or written.
         if (!posix::narrow_replaced(fd, &st)) return give_up(kAccessDenied);
         if (::ftruncate(fd, 0) != 0) return give_up(posix::dos_error(errno));
+        st.st_size = 0;
         posix::clear_dos_attributes(r.path, st);
     } else {
         // A listing that cannot take the name keeps its old stamp, which the
@@ -398,8 +400,10 @@ Answer open(const char* name, uint8_t mode) try {
     entry.fd = fd;
     entry.access = access;
     entry.opened_known = !writes;
-    entry.opened_changes = posix::file_changes;
     entry.opened = opened;
+    // A writer on a file the program did not make: what is known of
+    // other files may hang on it.
+    if (writes) posix::note_own_change();
     entry.offset_known = !writes;
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
@@ -412,7 +416,7 @@ Answer close(uint16_t handle) try {
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     posix::progress_close(handle);
     const bool writer = entry->access != Access::read;
-    if (writer) posix::note_file_change();
+    if (writer) posix::note_file_change(entry->opened);
     // The file as the handle knows it at the end, with the permissions this
     // close gives it: the set of attributes that follows takes it so.
     struct stat known = entry->opened;
@@ -456,11 +460,15 @@ Answer close(uint16_t handle) try {
     if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
-    if (knows && error == 0) {
-        // Without room to keep it, the closed file is simply not known.
-        try {
-            posix::keep_closed(entry->path, known);
-        } catch (const std::bad_alloc&) {
+    if (writer && entry->device == kNoDevice) {
+        // The file the program made is the one it is handling: the answer
+        // for its name follows it. Any other file written moves everything on.
+        if (entry->created && knows && error == 0) {
+            posix::own_file_closed(entry->path, known);
+        } else if (entry->created) {
+            posix::own_file_set(entry->path);
+        } else {
+            posix::note_own_change();
         }
     }
     posix::forget_made(&entry->made_at);
@@ -651,8 +659,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     struct stat st {};
     // Asked straight after the open, with nothing of this program's able to
     // have written since, the open's answer stands.
-    if (entry->opened_known && entry->opened_changes == posix::file_changes &&
-        !posix::writer_open()) {
+    if (entry->opened_known && !posix::writer_open()) {
         st = entry->opened;
     } else if (::fstat(entry->fd, &st) != 0) {
         return posix::refuse(posix::dos_error(errno));

@@ -9,7 +9,7 @@
 namespace posix {
 
 // The stat of `leaf` in `dir`: 0, or -1 with errno set, as ::stat; the file
-// a writer just closed is answered as its handle knew it.
+// a writer just closed is answered as its handle knew it (stat_of).
 int stat_in(const std::string& dir, std::string_view leaf, struct stat* st);
 
 // Finds one component in a directory: the exact spelling first, then the

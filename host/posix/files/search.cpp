@@ -21,7 +21,7 @@
 #include "posix/files/dos_attributes.h"
 #include "posix/files/errors.h"
 #include "posix/files/escapes.h"
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/name_text.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
@@ -215,7 +215,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     // The search the area held ends here, as its find-data is replaced: it
     // is on its match no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
-    posix::walk_moved();
+    posix::walk_moved(posix::searches_directory);
     const posix::Resolved r = posix::resolve_pattern(pattern);
     posix::Snapshot snapshot;
     std::vector<Match>& matches = snapshot.matches;
@@ -300,7 +300,7 @@ Answer find_next(FindData* area) try {
         // Its files are done with: their directories are not held open.
         posix::release_directories();
     }
-    posix::walk_moved();
+    posix::walk_moved(posix::searches_directory);
     if (search == nullptr || ended) return {0, kNoMoreFiles};
     search->next = at + 1;
     search->looked_in = posix::generations.changes;
