@@ -46,17 +46,23 @@ bool escape_found_name(const char* name, size_t size, bool file, char* out, size
 
 void unescape_name(std::string* name) {
     // Most names hold no escape, which one quick scan tells.
-    if (name->find(static_cast<char>(NAME_ESCAPE)) == std::string::npos) return;
-    size_t out = 0;
-    for (size_t in = 0; in < name->size(); ++out) {
-        if (is_escaped_byte(name->c_str() + in)) {
-            (*name)[out] = static_cast<char>(unescaped_byte(static_cast<uint8_t>((*name)[in + 1])));
+    const size_t first = name->find(static_cast<char>(NAME_ESCAPE));
+    if (first == std::string::npos) return;
+    // The bytes before the first escape stay where they are; the string's
+    // own terminator ends the scan, so a lone escape at the end is read safely.
+    char* const text = name->data();
+    const char* in = text + first;
+    const char* const end = text + name->size();
+    char* out = text + first;
+    while (in < end) {
+        if (is_escaped_byte(in)) {
+            *out++ = static_cast<char>(unescaped_byte(static_cast<uint8_t>(in[1])));
             in += 2;
         } else {
-            (*name)[out] = (*name)[in++];
+            *out++ = *in++;
         }
     }
-    name->resize(out);
+    name->resize(static_cast<size_t>(out - text));
 }
 
 std::string unescaped(std::string name) {

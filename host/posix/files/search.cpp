@@ -198,11 +198,43 @@ size_t reach(const std::string& dir, Snapshot* snapshot, size_t from, uint16_t a
     return from;
 }
 
+// A match with the first bytes of its name in capitals as two numbers, most
+// significant first and padded with zeros, whose order is theirs: most names
+// differ within them, so most comparisons need no more. No name holds a zero
+// byte, so a name shorter than the other within them sorts first, as it does
+// in `before`.
+struct Keyed {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    Match match;
+};
+constexpr size_t kKeyBytes = 2 * sizeof(uint64_t);
+
+Keyed keyed(const std::string& capitals, const Match& match) {
+    Keyed k;
+    k.match = match;
+    unsigned char bytes[kKeyBytes] = {};
+    std::memcpy(bytes, capitals.data() + match.name_at,
+                std::min<size_t>(match.name_size, kKeyBytes));
+    for (size_t i = 0; i < sizeof(uint64_t); ++i) {
+        k.high = k.high << 8 | bytes[i];
+        k.low = k.low << 8 | bytes[sizeof(uint64_t) + i];
+    }
+    return k;
+}
+
 void sort(Snapshot* snapshot) {
     std::string capitals = snapshot->names;
     for (char& c : capitals) c = static_cast<char>(capital(c));
-    std::sort(snapshot->matches.begin(), snapshot->matches.end(),
-              [&](const Match& a, const Match& b) { return before(*snapshot, capitals, a, b); });
+    std::vector<Keyed> keys;
+    keys.reserve(snapshot->matches.size());
+    for (const Match& m : snapshot->matches) keys.push_back(keyed(capitals, m));
+    std::sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return before(*snapshot, capitals, a.match, b.match);
+    });
+    for (size_t i = 0; i < keys.size(); ++i) snapshot->matches[i] = keys[i].match;
 }
 
 }  // namespace
