@@ -12,8 +12,9 @@ uint16_t string_length(const char* text) {
 }
 
 char* string_copy(char* destination, const char* source) {
-    const uint16_t count = static_cast<uint16_t>(string_length(source) + 1);
-    for (uint16_t i = 0; i < count; ++i) destination[i] = source[i];
+    // One pass, the terminator too.
+    uint16_t i = 0;
+    while ((destination[i] = source[i]) != '\0') ++i;
     return destination;
 }
 
@@ -23,14 +24,14 @@ char* string_append(char* destination, const char* source) {
 }
 
 int16_t string_compare(const char* first, const char* second) {
-    const uint16_t count = static_cast<uint16_t>(string_length(second) + 1);
-    for (uint16_t i = 0; i < count; ++i) {
+    // Ends at the first byte that differs, or at the end both share.
+    for (uint16_t i = 0;; ++i) {
         const uint8_t a = static_cast<uint8_t>(first[i]);
         const uint8_t b = static_cast<uint8_t>(second[i]);
         if (a < b) return -1;
         if (a > b) return 1;
+        if (a == 0) return 0;
     }
-    return 0;
 }
 
 char* string_to_lower(char* text) {
