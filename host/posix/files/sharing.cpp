@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "shared/sharing.h"
@@ -80,6 +81,33 @@ constexpr int runs(Modes modes) {
     }
     return count;
 }
+// Each open's byte and conflicts, worked out once, by access and sharing
+// mode: the open of every file asks.
+constexpr uint8_t kAccesses = 3;
+constexpr uint8_t kSharings = 5;
+struct ModeFacts {
+    uint8_t byte = 0;
+    Modes conflicts = 0;
+};
+using FactsTable = std::array<std::array<ModeFacts, kSharings>, kAccesses>;
+constexpr FactsTable facts_table() {
+    FactsTable table{};
+    for (uint8_t access = 0; access < kAccesses; ++access) {
+        for (uint8_t sharing = 0; sharing < kSharings; ++sharing) {
+            const OpenMode open{access, static_cast<DosSharing>(sharing)};
+            table[access][sharing] = ModeFacts{mode_byte(open), conflicts_of(open)};
+        }
+    }
+    return table;
+}
+constexpr FactsTable kFacts = facts_table();
+
+ModeFacts facts_of(OpenMode open) {
+    const auto sharing = static_cast<uint8_t>(open.sharing);
+    if (open.access < kAccesses && sharing < kSharings) return kFacts[open.access][sharing];
+    return ModeFacts{mode_byte(open), conflicts_of(open)};
+}
+
 static_assert(runs(conflicts_of({0, DosSharing::kDenyWrite})) == 1);
 static_assert(runs(conflicts_of({0, DosSharing::kCompat})) == 1);
 static_assert(conflicts_of({2, DosSharing::kDenyAll}) == kAllModes);
@@ -108,7 +136,8 @@ bool held_elsewhere(int fd, Modes modes) {
 
 bool share_open(int fd, Access access, Sharing sharing) {
     const OpenMode open{static_cast<uint8_t>(access), sharing};
-    const Modes conflicts = conflicts_of(open);
+    const ModeFacts facts = facts_of(open);
+    const Modes conflicts = facts.conflicts;
     // An open that lives with no other, writing (so that its fd can hold a
     // write lock), takes every byte with a write lock: one call that fails
     // if anyone holds any, and that every later open's look meets.
@@ -119,7 +148,7 @@ bool share_open(int fd, Access access, Sharing sharing) {
         return errno != EAGAIN && errno != EACCES;
     }
     // Announce first, then look: of two opens racing, each sees the other.
-    struct flock lock = mode_lock(F_RDLCK, mode_byte(open), 1);
+    struct flock lock = mode_lock(F_RDLCK, facts.byte, 1);
     // A filesystem without locks keeps no announcements; nothing to do.
     (void)::fcntl(fd, F_OFD_SETLK, &lock);
     return !held_elsewhere(fd, conflicts);
