@@ -351,17 +351,22 @@ void resolve_afresh(const char* name, Resolved* out) {
             return;
         }
     }
-    spelled = last;
-    drop_trailing_dots(&spelled);
-    unescape_name(&spelled);
+    // The name as the directory would hold it, which only a typed name
+    // that lower-casing changes needs: whether it folds to twins there.
+    const auto folds_to_twins = [&] {
+        spelled = last;
+        drop_trailing_dots(&spelled);
+        unescape_name(&spelled);
+        return has_twins(r.parent, spelled);
+    };
     // A new file named on the line is made lower-cased, as DOS makes it.
     std::string& from = scratch.given;
     from.assign(name);
+    if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
     for (char& c : from) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
     }
-    if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
-    if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
+    if (from.size() != last.size() || (!found && from != last && folds_to_twins())) {
         from = last;
     }
     // A trailing dot (as a pattern gives a name without an extension) means
