@@ -147,7 +147,9 @@ int free_slot() {
 host::Answer install(int slot, Handle&& entry, const std::string& path = std::string()) {
     if (entry.access != Access::read) note_file_change(entry.opened);
     entry.in_use = true;
+    std::string kept = std::move(handles[slot].path);
     handles[slot] = std::move(entry);
+    handles[slot].path = std::move(kept);
     handles[slot].path.assign(path);
     return {static_cast<uint16_t>(kFirstHandle + slot), 0};
 }
@@ -472,7 +474,11 @@ Answer close(uint16_t handle) try {
         }
     }
     posix::forget_made(&entry->made_at);
+    // The slot's path keeps its buffer for the next handle.
+    std::string kept = std::move(entry->path);
+    kept.clear();
     *entry = Handle{};
+    entry->path = std::move(kept);
     return {0, error};
 } catch (const std::bad_alloc&) {
     return posix::no_memory();

@@ -263,7 +263,9 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
-    if (holds_empty_name(name)) {
+    // Most names hold no byte an empty argument's escape is made of.
+    if (std::strchr(name, static_cast<char>(EMPTY_NAME_CODE)) != nullptr &&
+        holds_empty_name(name)) {
         r->error = kFileNotFound;
         return false;
     }
