@@ -214,6 +214,11 @@ void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }
 
+// DOS keeps nothing of a name between calls.
+void walk_on_file(uint8_t on) {
+    (void)on;
+}
+
 uint16_t current_process() {
     Registers r{0x5100, 0, 0, 0};
     (void)int21(r);

@@ -21,6 +21,7 @@
 #include "shared/dos_rules.h"
 #include "shared/psp.h"
 #include "sys/host.h"
+#include "sys/name_bytes.h"
 
 namespace posix {
 namespace {
@@ -114,6 +115,13 @@ const char* build_psp(int argc, char** argv, uint8_t* psp) {
     for (int i = 1; i < argc; ++i) {
         tail += ' ';
         ++typed;
+        if (argv[i][0] == '\0') {
+            // An empty argument is a name that is never found, so that it
+            // neither vanishes nor lets the next argument take its place.
+            tail += static_cast<char>(NAME_ESCAPE);
+            tail += static_cast<char>(EMPTY_NAME_CODE);
+            ++typed;
+        }
         size_t name = 0;
         for (size_t at = 0; argv[i][at] != '\0'; ++at, ++typed) {
             const uint8_t byte = static_cast<uint8_t>(argv[i][at]);

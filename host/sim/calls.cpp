@@ -408,6 +408,11 @@ void closes_between_chunks(uint16_t handle) {
     (void)handle;
 }
 
+// The machine keeps nothing of a name between calls.
+void walk_on_file(uint8_t on) {
+    (void)on;
+}
+
 void set_break_checking(uint8_t on) {
     (void)begin_call(Call::set_break_checking, "", on);
     machine.break_checking = on != 0;

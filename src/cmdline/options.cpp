@@ -5,6 +5,7 @@
 #include "cmdline/tokens.h"
 #include "console/console.h"
 #include "console/errors.h"
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 
 namespace {
@@ -39,11 +40,27 @@ int16_t parse_options(uint8_t mode, OptionMask* mask, const char* letters, char*
             } else if (mode == OPTIONS_STRICT) {
                 note_failure();
                 console_printf("Invalid option:  `%c%c'", static_cast<uint8_t>(switch_char),
-                               static_cast<uint8_t>(*p));
+                               static_cast<uint8_t>(ch));
                 return -1;
             }
         }
-        if (starts_switch(*p, p == text ? before : p[-1], behind_group)) switch_open = true;
+        if (starts_switch(*p, p == text ? before : p[-1], behind_group)) {
+            switch_open = true;
+            // Where a dash inside a name is the name's, a dash without a
+            // letter behind it ("-", "-1") is a switch without its letter,
+            // which is refused: read as nothing, it would leave the names
+            // around it to join or to move.
+            if (mode == OPTIONS_STRICT && !is_letter(p[1]) && DASHES_IN_NAMES &&
+                switch_char == '-') {
+                note_failure();
+                const bool alone = p[1] == '\0' || p[1] == ' ' || p[1] == '\t';
+                const uint16_t size = alone ? 0 : name_char_size(p + 1);
+                console_printf("Invalid option:  `%c", static_cast<uint8_t>(switch_char));
+                for (uint16_t i = 1; i <= size; ++i) console_putc(static_cast<uint8_t>(p[i]));
+                console_printf("'");
+                return -1;
+            }
+        }
     }
     return 0;
 }

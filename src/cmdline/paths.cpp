@@ -39,7 +39,8 @@ bool has_drive_prefix(const char* name) {
 }  // namespace
 
 char drive_letter(const char* name) {
-    if (has_drive_prefix(name)) return name[0];
+    if (has_drive_prefix(name))
+        return name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] + 0x20) : name[0];
     return static_cast<char>('a' + current_drive);
 }
 
@@ -69,7 +70,7 @@ bool is_file_name(const char* name) {
     if (!sys_failed(attributes) && (attributes & kAttrDirectory) == 0) return true;
     // A reserved device is a file to the copy command whatever the host
     // answers about it.
-    return device_entry(name, false) >= 0;
+    return device_entry(name, true) >= 0;
 }
 
 void expand_directory(char* name) {
@@ -84,7 +85,7 @@ void expand_directory(char* name) {
 }
 
 bool is_device_name(char* name) {
-    const int16_t entry = device_entry(name, false);
+    const int16_t entry = device_entry(name, true);
     if (entry < 0) return false;
     const uint16_t length = string_length(name);
     if (name[length - 1] == ':') name[length - 1] = '\0';

@@ -1,6 +1,7 @@
 // Splitting a command into names, separators and the switches behind names.
 #include "cmdline/tokens.h"
 
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 
 namespace {
@@ -56,7 +57,7 @@ char* skip_switch(char* at) {
     // The letters of a group ('/ab') belong to the switch, as the option
     // parser reads them; otherwise a later letter would become a name of its
     // own, and 'x+y /ab' would write a file b.
-    if (!is_letter(*at)) return at + 1;
+    if (!is_letter(*at)) return at + name_char_size(at);
     while (is_letter(*at)) ++at;
     return at;
 }

@@ -3,6 +3,7 @@
 #include "console/errors.h"
 
 #include "console/console.h"
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 #include "util/strings.h"
 
@@ -84,18 +85,52 @@ void reset_failures() {
     failures_noted = 0;
 }
 
+namespace {
+
+constexpr uint16_t SHOWN_PIECE_SIZE = 64;
+
+char capital(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 0x20) : ch;
+}
+
+// Shows a name in capitals, as names are shown. A letter that travels
+// escaped shows in capitals too, while the name itself is left as it is, so
+// that nothing an escape says of its letter is lost.
+void show_in_capitals(const char* name) {
+    char piece[SHOWN_PIECE_SIZE];
+    uint16_t used = 0;
+    for (const char* at = name; *at != '\0';) {
+        const uint16_t size = name_char_size(at);
+        if (used + size > SHOWN_PIECE_SIZE) {
+            console_write(piece, used);
+            used = 0;
+        }
+        if (size == 2) {
+            const uint8_t code = static_cast<uint8_t>(at[1]);
+            const char letter = capital(static_cast<char>(unescaped_byte(code)));
+            piece[used++] = at[0];
+            piece[used++] = code == NAME_ESCAPE
+                                ? at[1]
+                                : static_cast<char>(escape_code(static_cast<uint8_t>(letter)));
+        } else {
+            piece[used++] = capital(at[0]);
+        }
+        at += size;
+    }
+    console_write(piece, used);
+}
+
+}  // namespace
+
 void echo_file_name(char* name) {
-    string_to_upper(name);
     // A name rooted in the current drive shows that drive too.
     if (name[0] == path_separator[0]) console_printf("%c:", 'A' + current_drive);
-    console_printf("%s\r\n", name);
-    string_to_lower(name);
+    show_in_capitals(name);
+    console_printf("\r\n");
 }
 
 int16_t confirm_file(char* name) {
-    string_to_upper(name);
-    console_printf("%s (Y/N) ? ", name);
-    const int16_t answer = read_yes_no();
-    string_to_lower(name);
-    return answer;
+    show_in_capitals(name);
+    console_printf(" (Y/N) ? ");
+    return read_yes_no();
 }

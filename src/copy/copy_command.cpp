@@ -105,8 +105,8 @@ char* read_switches(char* at, const char* start) {
     while (switch_at(start, at)) {
         char* end = skip_switch(at);
         for (const char* letter = at + 1; letter < end; ++letter) {
-            if (*letter == 'a') apply_source_modes(kOptAscii);
-            if (*letter == 'b') apply_source_modes(kOptBinary);
+            if (char_to_lower(*letter) == 'a') apply_source_modes(kOptAscii);
+            if (char_to_lower(*letter) == 'b') apply_source_modes(kOptBinary);
         }
         at = skip_blanks(end);
     }
@@ -155,9 +155,13 @@ void choose_destination_and_mode() {
         state.dest_name[string_length(state.dest_name) - 1] = '\0';
 
     if (command.name_count == 1 && command.first_separator != '+') {
-        // The file itself goes into the current directory.
-        state.dest_name = is_file_name(state.source_name) ? final_component(state.source_name)
-                                                          : command.empty_name;
+        // The file itself goes into the current directory, under the name it
+        // is found by: a file whose last component is spelled like a device
+        // (sub/nul) is no device there either.
+        char* own = final_component(state.source_name);
+        const bool named_as_typed = own == state.source_name || device_entry(own, true) < 0;
+        state.dest_name =
+            is_file_name(state.source_name) && named_as_typed ? own : command.empty_name;
     }
     // 'x+' alone names x as its own destination, not as a concatenation.
     if (command.name_count == 1 && command.first_separator == '+') command.first_separator = ' ';
@@ -191,7 +195,7 @@ void copy_command(char* line) {
     command.first_match = 1;
 
     char* at = skip_blanks(line);
-    string_to_lower(at);
+    if (!LINUX_NAMES) string_to_lower(at);
     end_at_control_character(at);
     const char* const start = at;
 

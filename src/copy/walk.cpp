@@ -198,8 +198,12 @@ Next copy_match() {
         note_first_match();
         return Next::match;
     }
-    string_to_lower(command.source_last);
+    // A Linux name keeps the spelling it was found in, as the line keeps the
+    // user's.
+    if (!LINUX_NAMES) string_to_lower(command.source_last);
     const bool found = command.search_result >= 0;
+    // The names given from here to the next match are this file's.
+    sys_walk_on_file(found && command.device_match == 0 ? 1 : 0);
     const bool confirm = (state.command_options & kOptConfirm) != 0;
     if (command.echo_names != 0 && !confirm) echo_file_name(command.source_path);
     command.go_ahead = confirm && found ? confirm_file(command.source_path) : 1;
@@ -230,6 +234,7 @@ Next copy_match() {
 
 bool find_next_match() {
     if (command.device_match != 0) return false;
+    sys_walk_on_file(0);
     command.search_result = sys_find_next(&command.find_data);
     return command.search_result >= 0;
 }
@@ -279,6 +284,7 @@ void copy_walk() {
     state.chunks_pass_by = sys_passes_chunks() ? 1 : 0;
 
     walk_sources();
+    sys_walk_on_file(0);
 
     finish_dest(command.dest_path, state.copy_failed);
     console_printf("%8d", state.files_copied);

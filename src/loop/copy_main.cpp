@@ -63,10 +63,10 @@ void command_loop(char* tail, void (*command)(char* line)) {
     for (;;) {
         console_printf("Copy:- ");
         sys_call(SYS_LINE_INPUT, line_buffer);
-        // The count never exceeds the capacity; a host that broke that rule
-        // must not make the program write past its buffer.
+        // The count never exceeds the room for the line; a host that broke
+        // that rule must not make the program write past its buffer.
         uint8_t count = line_buffer[1];
-        if (count > LINE_CAPACITY - 1) count = LINE_CAPACITY - 1;
+        if (count > LINE_TEXT_ROOM) count = LINE_TEXT_ROOM;
         line_buffer[LINE_TEXT + count] = '\0';
         char* text = skip_blanks(reinterpret_cast<char*>(line_buffer + LINE_TEXT));
         if (string_length(text) == 0) finish();

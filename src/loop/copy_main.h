@@ -3,9 +3,16 @@
 
 #include <stdint.h>
 
-// The DOS buffered-input layout: capacity, count, characters and CR.
-constexpr uint16_t LINE_BUFFER_SIZE = 128;
+#include "sys/name_bytes.h"
+
+// The DOS buffered-input layout: capacity, count, characters and CR. The
+// capacity counts the characters as typed; a Linux name's byte that travels
+// escaped takes two (sys/name_bytes.h), so, as the tail, the buffer has room
+// for every character of a full line escaped.
 constexpr uint8_t LINE_CAPACITY = 126;
+constexpr uint16_t LINE_TEXT_ROOM = NAME_ESCAPES ? 2 * (LINE_CAPACITY - 1) : LINE_CAPACITY - 1;
+constexpr uint16_t LINE_BUFFER_SIZE = 2 + LINE_TEXT_ROOM + 1;
+static_assert(LINE_TEXT_ROOM <= 0xFF, "the count is one byte");
 extern uint8_t line_buffer[LINE_BUFFER_SIZE];
 
 // Starts with every subsystem's own data as loading leaves it.

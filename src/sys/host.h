@@ -44,7 +44,10 @@ void set_verify(uint8_t on);              // 2Eh
 void set_break_checking(uint8_t on);      // 3301h
 // The console functions reached through the raw call: 0Ah (buffered line
 // input into the DOS line buffer at `argument`) and 08h (one key, no echo).
-// Returns AX as the system leaves it.
+// Returns AX as the system leaves it. The line holds capacity - 1 characters
+// as typed; where names travel escaped, the buffer has room behind them for
+// each escaped (twice as many bytes and the CR), and the count says the
+// bytes the line takes.
 [[nodiscard]] uint16_t call(uint8_t function, void* argument);
 Answer get_host_release();  // 4451h
 // Whether the system asks for an exit code that tells a failed command from
@@ -119,6 +122,15 @@ void discards(uint16_t handle);
 // Linux host can: that program keeps what it opened), as this program's
 // own unfinished file.
 void closes_between_chunks(uint16_t handle);
+// The program's walk is on one file a search found (`on` 1), until it says
+// it is not (0): when it moves to the search's next file, when the search
+// ends, and when the command ends. While it is on, the names the program
+// gives are those of that file and of its destination, and nothing changes
+// what they reach but what the program does itself, so that a host may
+// keep what it resolved for them (the Linux host: its resolves, the
+// directories they reached, descriptors held on those) without looking
+// again. A search of a device puts the walk on no file.
+void walk_on_file(uint8_t on);
 
 [[noreturn]] void exit(uint8_t code);  // 4Ch
 

@@ -181,3 +181,7 @@ void sys_discards(uint16_t handle) {
 void sys_closes_between_chunks(uint16_t handle) {
     host::closes_between_chunks(handle);
 }
+
+void sys_walk_on_file(uint8_t on) {
+    host::walk_on_file(on);
+}

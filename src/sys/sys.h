@@ -58,6 +58,9 @@ void sys_copies_from(uint16_t source, SysMaking making);
 // The failed file of `handle` is to be deleted once closed (see host.h).
 void sys_discards(uint16_t handle);
 void sys_closes_between_chunks(uint16_t handle);
+// That the walk is on one file a search found (1), or on none (0) (see
+// host.h).
+void sys_walk_on_file(uint8_t on);
 
 // Functions of sys_attributes and sys_file_time, and methods of sys_seek.
 constexpr uint8_t SYS_GET_ATTRIBUTES = 0;

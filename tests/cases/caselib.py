@@ -152,7 +152,14 @@ def parse_file(line, at, where, after):
     return entry
 
 
-def load_cases(folder=None):
+# The hosts a line may be kept to: the Linux host, whose names differ in
+# case, or those with DOS's names (the simulated machine and the emulator).
+HOSTS = ("linux", "dos")
+
+
+def load_cases(folder=None, host=None):
+    """The cases of a folder's tables, as `host` runs them: a line that
+    starts with the name of another host is left out."""
     cases = []
     for path in sorted(glob.glob(os.path.join(folder or CASES_DIR, "*.cases"))):
         current = None
@@ -164,6 +171,10 @@ def load_cases(folder=None):
             word, at = next_word(line, 0)
             if not word:
                 continue
+            if word in HOSTS:
+                if word != host:
+                    continue
+                word, at = next_word(line, at)
             if word == "case":
                 if current is not None and not current.ran():
                     raise CaseError("%s: the case before has no tail" % where)
@@ -226,25 +237,33 @@ def load_cases(folder=None):
     return cases
 
 
-def expected_tree(case, after=None, absent=None):
-    """What a case leaves: every name, folded, mapped to whether it is a
-    directory; and the fixture files that must be as they were, by folded
-    name. `after` and `absent` stand in for the case's own lists where a
-    host answers otherwise."""
+def has_twins(case):
+    """Whether the case's names hold two alike but for case, which only the
+    Linux host keeps apart: its names are then compared exactly."""
+    names = [e.name for e in case.setup + case.after]
+    return len({n.lower() for n in names}) < len(set(names))
+
+
+def expected_tree(case, after=None, absent=None, exact=False):
+    """What a case leaves: every name, folded (or, `exact`, as spelled),
+    mapped to whether it is a directory; and the fixture files that must be
+    as they were, by the same names. `after` and `absent` stand in for the
+    case's own lists where a host answers otherwise."""
     after = case.after if after is None else after
     absent = case.absent if absent is None else absent
+    key = (lambda name: name) if exact else (lambda name: name.lower())
     names = {}
     unchanged = {}
     for entry in case.setup:
-        names[entry.name.lower()] = entry.directory
+        names[key(entry.name)] = entry.directory
         if not entry.directory:
-            unchanged[entry.name.lower()] = entry
+            unchanged[key(entry.name)] = entry
     for entry in after:
-        names[entry.name.lower()] = False
-        unchanged.pop(entry.name.lower(), None)
+        names[key(entry.name)] = False
+        unchanged.pop(key(entry.name), None)
     for name in absent:
-        names.pop(name.lower(), None)
-        unchanged.pop(name.lower(), None)
+        names.pop(key(name), None)
+        unchanged.pop(key(name), None)
     return names, unchanged
 
 
@@ -282,12 +301,12 @@ def dash_in_a_name(tail):
     return False
 
 
-def add_case_tests(test_class, check, loaded=None):
-    """Gives `test_class` one test a case, each running `check(self, case)`;
-    a table that cannot be read is one failing test. The cases read are
-    added to `loaded` when it is given."""
+def add_case_tests(test_class, check, loaded=None, host="dos"):
+    """Gives `test_class` one test a case, each running `check(self, case)`
+    as `host` runs it; a table that cannot be read is one failing test. The
+    cases read are added to `loaded` when it is given."""
     try:
-        cases = load_cases()
+        cases = load_cases(host=host)
     except CaseError as error:
         def test_unreadable(self, why=str(error)):
             self.fail(why)

@@ -11,7 +11,7 @@ import unittest
 from harness import CopyTestCase, user_xattrs_work
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
-from caselib import FIXTURE_TIME, add_case_tests, expected_tree  # noqa: E402
+from caselib import FIXTURE_TIME, add_case_tests, expected_tree, has_twins  # noqa: E402
 
 
 def dos_attributes(path):
@@ -39,9 +39,10 @@ class CommandCases(CopyTestCase):
         if entry.read_only:
             os.chmod(full, 0o444)
 
-    def tree(self):
+    def tree(self, exact=False):
         """Every name under the directory, as DOS sees names: without regard
-        to case (the Linux host may keep a found spelling the other lacks)."""
+        to case (the Linux host may keep a found spelling the other lacks),
+        or, `exact`, as spelled."""
         self.spelled = {}
         found = {}
         for top, dirs, files in os.walk(self.dir):
@@ -49,12 +50,14 @@ class CommandCases(CopyTestCase):
             for names, directory in ((dirs, True), (files, False)):
                 for name in names:
                     path = os.path.normpath(os.path.join(rel, name))
-                    self.spelled[path.lower()] = path
-                    found[path.lower()] = directory
+                    key = path if exact else path.lower()
+                    self.spelled[key] = path
+                    found[key] = directory
         return found
 
     def check_file(self, entry, what, date):
-        full = self.path(self.spelled.get(entry.name.lower(), entry.name))
+        key = entry.name if self.exact else entry.name.lower()
+        full = self.path(self.spelled.get(key, entry.name))
         if not os.path.isfile(full):
             return
         st = os.stat(full)
@@ -89,15 +92,16 @@ class CommandCases(CopyTestCase):
             result = self.run_copy(*re.split(rb"[ \t]", case.tail), stdin=case.input, env=env)
             self.assertOutput(result, case.output, 0)
 
-        expected, unchanged = expected_tree(case)
-        self.assertEqual(self.tree(), expected)
+        self.exact = has_twins(case)
+        expected, unchanged = expected_tree(case, exact=self.exact)
+        self.assertEqual(self.tree(self.exact), expected)
         for entry in unchanged.values():
             self.check_file(entry, "unchanged", "same")
         for entry in case.after:
             self.check_file(entry, "afterwards", entry.date)
 
 
-add_case_tests(CommandCases, CommandCases.run_case)
+add_case_tests(CommandCases, CommandCases.run_case, host="linux")
 
 if __name__ == "__main__":
     unittest.main()

@@ -211,7 +211,7 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
     };
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", kAttrHidden, &area).error, 0);
-    EXPECT_STREQ(area.name, "a.txt");
+    EXPECT_EQ(found_name(area), "a.txt");
     ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x24", 4, 0), 0);
     EXPECT_EQ(source_attributes("a.txt"), 0x24);
     // Unchanged, the file's record needs no further read: one that fails
@@ -220,8 +220,7 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
         EXPECT_EXIT(
             {
                 if (!refuse_calls(__NR_fgetxattr)) std::_Exit(2);
-                if (host::find_next(&area).error != 0 || std::string(area.name) != "b.txt")
-                    std::_Exit(3);
+                if (host::find_next(&area).error != 0 || found_name(area) != "b.txt") std::_Exit(3);
                 std::_Exit(source_attributes("b.txt") == 0x22 ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");

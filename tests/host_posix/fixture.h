@@ -16,10 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "posix/files/escapes.h"
 #include "posix/files/names.h"
 #include "sys/host.h"
 
 namespace fs = std::filesystem;
+
+// A found name as Linux spells it: the find-data area's name, its escaped
+// bytes (every letter among them) turned back.
+inline std::string found_name(const FindData& area) {
+    return posix::unescaped(area.name);
+}
 
 class PosixHost : public ::testing::Test {
   protected:

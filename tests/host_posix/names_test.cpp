@@ -7,7 +7,6 @@
 
 #include "fixture.h"
 #include "posix/files/name_text.h"
-#include "posix/files/typed.h"
 #include "sys/sys.h"
 
 namespace {
@@ -56,8 +55,8 @@ TEST_F(PosixHost, SpellingsDifferingOnlyInCaseReachTheOneSpelledSo) {
 }
 
 TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
-    // The program hands over its lower-cased copy of the typed line; the
-    // line as typed tells which twin each name is.
+    // The program hands over the user's spelling; it tells which twin each
+    // name is.
     write_file("README", "upper");
     write_file("ReadMe", "mixed");
     auto create = [](const char* name, const std::string& bytes) {
@@ -72,35 +71,27 @@ TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    const std::string typed = "ReadMe x";
-    posix::note_typed_line(typed.data(), typed.size());
     FindData area{};
-    ASSERT_EQ(host::find_first("readme", 0, &area).error, 0);
-    EXPECT_STREQ(area.name, "ReadMe");
-    const uint16_t h = open_ok("readme", 0);
+    ASSERT_EQ(host::find_first("ReadMe", 0, &area).error, 0);
+    EXPECT_EQ(found_name(area), "ReadMe");
+    const uint16_t h = open_ok("ReadMe", 0);
     EXPECT_EQ(read_all(h), "mixed");
     (void)host::close(h);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
 
-    const std::string onto = "n ReadMe";
-    posix::note_typed_line(onto.data(), onto.size());
-    create("readme", "new");
+    create("ReadMe", "new");
     EXPECT_EQ(read_file("ReadMe"), "new");
     EXPECT_EQ(read_file("README"), "upper");
 
     // Spelled like neither: no source, and a new file of that spelling.
-    const std::string neither = "Readme y";
-    posix::note_typed_line(neither.data(), neither.size());
-    EXPECT_EQ(host::find_first("readme", 0, &area).error, kFileNotFound);
-    EXPECT_EQ(host::open("readme", 0).error, kFileNotFound);
-    create("readme", "third");
+    EXPECT_EQ(host::find_first("Readme", 0, &area).error, kFileNotFound);
+    EXPECT_EQ(host::open("Readme", 0).error, kFileNotFound);
+    create("Readme", "third");
     EXPECT_EQ(listed(), (std::vector<std::string>{"README", "ReadMe", "Readme"}));
     EXPECT_EQ(read_file("README") + read_file("ReadMe"), "uppernew");
 
-    // Both typed: the source is the first, the new file the last.
-    const std::string both = "README+ReadMe readme";
-    posix::note_typed_line(both.data(), both.size());
-    const uint16_t first = open_ok("readme", 0);
+    // Two spellings, two files.
+    const uint16_t first = open_ok("README", 0);
     EXPECT_EQ(read_all(first), "upper");
     (void)host::close(first);
     create("readme", "fourth");
@@ -110,10 +101,11 @@ TEST_F(PosixHost, TwinsAreReachedAsTheUserTypedThem) {
 
 TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
     fs::create_directories(path("Data"));
+    // Typed in any case, a new name is made lower-cased, as DOS makes it.
     const host::Answer a = host::create("data/New.Txt", 0);
     ASSERT_EQ(a.error, 0);
     (void)host::close(a.value);
-    EXPECT_TRUE(exists("Data/New.Txt"));
+    EXPECT_TRUE(exists("Data/new.txt"));
     EXPECT_FALSE(exists("data"));
     // Creating over an existing file in another case replaces that file.
     write_file("Data/Old.txt", "old");
@@ -125,19 +117,18 @@ TEST_F(PosixHost, NewFilesTakeTheNameAsGivenInTheResolvedDirectory) {
 }
 
 TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
-    // As the program copies a match: it lower-cases the found name, opens the
-    // source by it, and creates the destination of that name in another
-    // directory.
+    // As the program copies a match: it opens the source by the found name,
+    // its letters escaped, and creates the destination of that name in
+    // another directory.
     auto copy_matches = [this](const char* pattern, const std::string& to) {
         FindData area{};
         for (host::Answer a = host::find_first(pattern, 0, &area); a.error == 0;
              a = host::find_next(&area)) {
-            const std::string lowered = posix::folded(area.name);
-            const uint16_t in = open_ok(lowered.c_str(), 0);
+            const uint16_t in = open_ok(area.name, 0);
             const std::string bytes = read_all(in);
             (void)host::close(in);
-            const host::Answer out = host::create((to + lowered).c_str(), 0);
-            ASSERT_EQ(out.error, 0) << lowered;
+            const host::Answer out = host::create((to + area.name).c_str(), 0);
+            ASSERT_EQ(out.error, 0) << found_name(area);
             EXPECT_EQ(host::write(out.value, bytes.data(), bytes.size()).value, bytes.size());
             (void)host::close(out.value);
         }
@@ -160,10 +151,11 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     EXPECT_EQ(names, (std::vector<std::string>{"Makefile", "README", "n;v2", "readme"}));
     EXPECT_EQ(read_file("out/README"), "upper");
     EXPECT_EQ(read_file("out/readme"), "lower");
-    // A name spelled otherwise in the destination is replaced in its own spelling.
+    // A found name is the Linux name it is: one spelled otherwise in the
+    // destination is another file, and left as it is.
     copy_matches("*.txt", "old/");
-    EXPECT_EQ(read_file("old/notes.txt"), "notes");
-    EXPECT_FALSE(exists("old/Notes.TXT"));
+    EXPECT_EQ(read_file("old/Notes.TXT"), "notes");
+    EXPECT_EQ(read_file("old/notes.txt"), "stale");
     // A name the last search did not find keeps the spelling given.
     FindData area{};
     ASSERT_EQ(host::find_first("makefile", 0, &area).error, 0);
@@ -174,9 +166,8 @@ TEST_F(PosixHost, NewFilesNamedAfterTheMatchJustFoundTakeItsSpelling) {
     EXPECT_FALSE(exists("out/Notes.TXT"));
 }
 
-TEST_F(PosixHost, TheSpellingIsLentByTheSearchItsAreaStillHolds) {
+TEST_F(PosixHost, ASearchLendsNoSpelling) {
     write_file("Docs/ReadMe.TXT", "readme");
-    write_file("Other/x.txt", "x");
     fs::create_directories(path("Out"));
     auto create = [](const char* name) {
         const host::Answer a = host::create(name, 0);
@@ -186,20 +177,13 @@ TEST_F(PosixHost, TheSpellingIsLentByTheSearchItsAreaStillHolds) {
     FindData docs{};
     ASSERT_EQ(host::find_first("docs/*.*", 0, &docs).error, 0);
     const uint16_t in = open_ok("docs/readme.txt", 0);
-    // A search beside it, over another directory, changes nothing.
-    FindData other{};
-    ASSERT_EQ(host::find_first("other/*.*", 0, &other).error, 0);
+    // While the search is on ReadMe.TXT, a name typed is made as typed,
+    // and the found name as found.
     create("out/readme.txt");
+    create(("out/" + std::string(docs.name)).c_str());
     (void)host::close(in);
-    EXPECT_TRUE(exists("Out/ReadMe.TXT"));
-    EXPECT_FALSE(exists("Out/readme.txt"));
-    // A new search in the same area ends the earlier one, which was left
-    // at its match: that match lends its spelling no more.
-    ASSERT_EQ(host::find_first("other/*.*", 0, &docs).error, 0);
-    fs::remove(path("Out/ReadMe.TXT"));
-    create("out/readme.txt");
     EXPECT_TRUE(exists("Out/readme.txt"));
-    EXPECT_FALSE(exists("Out/ReadMe.TXT"));
+    EXPECT_TRUE(exists("Out/ReadMe.TXT"));
 }
 
 TEST_F(PosixHost, PasswordPartsAndTrailingDots) {
@@ -427,7 +411,9 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
         }
         return count;
     };
+    // As the program's walk does, which states that it is on a found file.
     auto copy_current = [this](const FindData& area) {
+        host::walk_on_file(1);
         const std::string from = std::string("src/") + area.name;
         const std::string to = std::string("out/") + area.name;
         const uint16_t in = open_ok(from.c_str(), kOpenReadDenyWrite);
@@ -448,6 +434,7 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     write_file("src/b.txt", "b2");
     write_file("src/c.txt", "c2");
     fs::create_directory(path("out"));
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/b.txt"), "b2");
@@ -467,9 +454,11 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     EXPECT_EQ(descriptors(), 0);
+    host::walk_on_file(0);
     ASSERT_EQ(host::find_next(&area).error, 0);
     copy_current(area);
     EXPECT_EQ(read_file("out/c.txt"), "c2");
+    host::walk_on_file(0);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
     EXPECT_EQ(descriptors(), 0);
 }
@@ -518,7 +507,7 @@ TEST_F(PosixHost, TrueNamesSpellInodesInHex) {
         std::string expected;
     } cases[] = {
         {"FILE.TXT", identity(path("file.txt"))},
-        {deep + "/New.txt", identity(path(deep)) + "/New.txt"},
+        {deep + "/New.txt", identity(path(deep)) + "/new.txt"},
         {deep.substr(0, 60) + "/new.txt", path(deep.substr(0, 60)) + "/new.txt"},
     };
     for (const auto& c : cases) {

@@ -48,13 +48,13 @@ TEST_F(PosixProcess, TailIsTheArgumentsBehindOneBlankEach) {
     const std::string long_name(4091, 'c');
     // A name's bytes that the program would read as syntax travel escaped:
     // blanks, tabs, CR, LF and other control characters, 0xFF itself, and a
-    // ':' that ends no drive or device.
+    // ':' that ends no drive or device. An empty argument is an escaped NUL.
     for (const Case& c : std::vector<Case>{
              {{}, ""},
              {{"a"}, " a"},
              {{"-b", "a b", "", "c"},
               " -b a\xFF\xA0"
-              "b  c"},
+              "b \xFF\x80 c"},
              {{" a\tb\r\n "},
               " \xFF\xA0"
               "a\xFF\x89"

@@ -11,7 +11,7 @@ TEST_F(PosixHost, MatchesComeInTheOrderOfTheNamesInCapitals) {
     FindData area{};
     for (host::Answer a = host::find_first("a*", 0, &area); a.error == 0;
          a = host::find_next(&area)) {
-        names += std::string(names.empty() ? "" : " ") + area.name;
+        names += std::string(names.empty() ? "" : " ") + found_name(area);
     }
     EXPECT_EQ(names, "a1 ab aZ A^ a_b a`c");
 }

@@ -76,16 +76,16 @@ TEST_F(PosixHost, FoundNamesCarryTheirSyntaxBytesEscaped) {
         const char* file;
         const char* found;
     } cases[] = {
-        {"a b",
-         "a\xFF\xA0"
-         "b"},
-        {"t\tn\n", "t\xFF\x89n\xFF\x8A"},
-        {"x:y", "x\xFF\xBAy"},
-        {"w*?\\", "w\xFF\xAA\xFF\xBF\xFF\xDC"},
+        // A file's letters too, whose case is the name's own.
+        {"a b", "\xFF\xE1\xFF\xA0\xFF\xE2"},
+        {"t\tn\n", "\xFF\xF4\xFF\x89\xFF\xEE\xFF\x8A"},
+        {"x:y", "\xFF\xF8\xFF\xBA\xFF\xF9"},
+        {"w*?\\", "\xFF\xF7\xFF\xAA\xFF\xBF\xFF\xDC"},
         {"\xFF\x80\xC3(", "\xFF\xFF\x80\xC3("},
-        {"p;w", "p\xFF\xBBw"},
-        {"x..", "x\xFF\xAE\xFF\xAE"},
-        {"plain+,=-.t.xt", "plain+,=-.t.xt"},
+        {"p;w", "\xFF\xF0\xFF\xBB\xFF\xF7"},
+        {"x..", "\xFF\xF8\xFF\xAE\xFF\xAE"},
+        {"Con", "\xFF\xC3\xFF\xEF\xFF\xEE"},
+        {"_1+,=-.2", "_1+,=-.2"},
     };
     for (const Case& c : cases) write_file(c.file, "");
     for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(PosixHost, SearchFillsTheAreaAndWorksOnASnapshot) {
     write_file("b.txt", "");
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
-    EXPECT_STREQ(area.name, "a.txt");
+    EXPECT_EQ(found_name(area), "a.txt");
     EXPECT_EQ(area.size[0] | (area.size[1] << 8) | (area.size[2] << 16), 70000);
     EXPECT_EQ(area.attributes, 0x20);
     // Files made while the search runs are not met by it.
@@ -137,12 +137,12 @@ TEST_F(PosixHost, SearchFillsTheAreaAndWorksOnASnapshot) {
     FindData second{};
     ASSERT_EQ(host::find_first("*.txt", 0, &second).error, 0);  // a search beside it
     ASSERT_EQ(host::find_next(&area).error, 0);
-    EXPECT_STREQ(area.name, "b.txt");
+    EXPECT_EQ(found_name(area), "b.txt");
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
     ASSERT_EQ(host::find_next(&second).error, 0);
     ASSERT_EQ(host::find_next(&second).error, 0);
-    EXPECT_STREQ(second.name, "c.txt");
+    EXPECT_EQ(found_name(second), "c.txt");
     FindData garbage{};
     EXPECT_EQ(host::find_next(&garbage).error, kNoMoreFiles);
 }
@@ -154,7 +154,7 @@ TEST_F(PosixHost, EachMatchIsToldOfAsItStandsWhenTheSearchReachesIt) {
     write_file("d.txt", "d");
     FindData area{};
     ASSERT_EQ(host::find_first("*.txt", 0, &area).error, 0);
-    EXPECT_STREQ(area.name, "a.txt");
+    EXPECT_EQ(found_name(area), "a.txt");
     // Changed by another while the walk is on a.txt: b.txt is gone, c.txt
     // has grown and is hidden now, d.txt has grown.
     fs::remove(path("b.txt"));
@@ -162,7 +162,7 @@ TEST_F(PosixHost, EachMatchIsToldOfAsItStandsWhenTheSearchReachesIt) {
     ASSERT_EQ(host::attributes("c.txt", 0x22, 1).error, 0);
     write_file("d.txt", "dddd");
     ASSERT_EQ(host::find_next(&area).error, 0);
-    EXPECT_STREQ(area.name, "d.txt");
+    EXPECT_EQ(found_name(area), "d.txt");
     EXPECT_EQ(area.size[0], 4);
     // The name the program then asks for reaches the file as it stands.
     const uint16_t h = open_ok("d.txt", 0);
@@ -171,7 +171,7 @@ TEST_F(PosixHost, EachMatchIsToldOfAsItStandsWhenTheSearchReachesIt) {
     EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
 }
 
-TEST_F(PosixHost, TheProgramsLowerCaseNameReachesTheMatchJustFound) {
+TEST_F(PosixHost, AFoundNameReachesTheFileItWasFoundAs) {
     write_file("README", "upper");
     write_file("readme", "lower");
     write_file("x/readme", "elsewhere");
@@ -179,8 +179,8 @@ TEST_F(PosixHost, TheProgramsLowerCaseNameReachesTheMatchJustFound) {
     std::vector<std::string> reached;
     host::Answer a = host::find_first("*", 0, &area);
     while (a.error == 0) {
-        const std::string lowered = posix::folded(area.name);
-        for (const char* name : {lowered.c_str(), "x/readme"}) {
+        // The name as the area holds it, letters escaped, and a name typed.
+        for (const char* name : {static_cast<const char*>(area.name), "x/readme"}) {
             const host::Answer h = host::open(name, 0);
             EXPECT_EQ(h.error, 0);
             reached.push_back(read_all(h.value));
@@ -191,7 +191,7 @@ TEST_F(PosixHost, TheProgramsLowerCaseNameReachesTheMatchJustFound) {
     EXPECT_EQ(reached, (std::vector<std::string>{"upper", "elsewhere", "lower", "elsewhere"}));
     // A new search starts from the exact spelling again.
     ASSERT_EQ(host::find_first("readme", 0, &area).error, 0);
-    EXPECT_STREQ(area.name, "readme");
+    EXPECT_EQ(found_name(area), "readme");
 }
 
 TEST_F(PosixHost, SearchErrorsAndDevices) {

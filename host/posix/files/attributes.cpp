@@ -23,8 +23,7 @@ namespace {
 // unchanged since: a change of its record or mode moves its ctime.
 bool record_seen(const Resolved& r, const struct stat& opened, uint8_t* recorded) {
     CurrentMatch match;
-    if (!current_match(r.leaf, &match) || match.record == nullptr || match.name != r.leaf ||
-        *match.dir != r.parent) {
+    if (!current_match(r.leaf, &match) || match.record == nullptr || *match.dir != r.parent) {
         return false;
     }
     const struct stat& seen = *match.st;

@@ -18,15 +18,20 @@ void put_name_byte(std::string* out, uint8_t byte, bool escaped) {
     *out += static_cast<char>(escape_code(byte));
 }
 
-bool escape_found_name(const char* name, size_t size, char* out, size_t room) {
+bool escape_found_name(const char* name, size_t size, bool file, char* out, size_t room) {
     // Trailing dots would be dropped and a ';' read as a password part.
     size_t dots = size;
     while (dots > 0 && name[dots - 1] == '.') --dots;
     size_t length = 0;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = static_cast<uint8_t>(name[i]);
+        // A file's letters are its own, in their case: no DOS rule reads
+        // them (a file named con is no device), and a name made after it
+        // takes them as they are.
+        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
         const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
-                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots;
+                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots ||
+                             (file && letter);
         if (length + (escaped ? 2 : 1) >= room) return false;
         if (escaped) {
             out[length++] = static_cast<char>(NAME_ESCAPE);
@@ -59,14 +64,23 @@ std::string unescaped(std::string name) {
     return name;
 }
 
-uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t limit) {
-    for (uint16_t i = 0; i < count && count < limit; ++i) {
-        if (text[i] != NAME_ESCAPE) continue;
-        for (uint16_t j = count; j > i; --j) text[j] = text[j - 1];
-        ++count;
-        ++i;
+uint16_t escape_typed_line(uint8_t* text, uint16_t count, uint16_t room) {
+    uint16_t escapes = 0;
+    for (uint16_t i = 0; i < count; ++i) escapes += text[i] == NAME_ESCAPE ? 1 : 0;
+    // Escaped from the end, each byte moves once. A line whose escapes would
+    // not fit ends before the first byte that does not, never inside an
+    // escape; the caller's room makes that never happen.
+    while (count + escapes > room) {
+        --count;
+        if (text[count] == NAME_ESCAPE) --escapes;
     }
-    return count;
+    const uint16_t escaped = static_cast<uint16_t>(count + escapes);
+    for (uint16_t in = count, out = escaped; in > 0;) {
+        const uint8_t byte = text[--in];
+        text[--out] = byte;
+        if (byte == NAME_ESCAPE) text[--out] = NAME_ESCAPE;
+    }
+    return escaped;
 }
 
 size_t unescape_shown(const uint8_t* text, size_t count, bool* lead_pending, uint8_t* out,

@@ -1,7 +1,7 @@
 // The program's names on Linux: drive prefixes, the separator, '.' and '..'
 // clamped at the drive's root, password parts, a trailing '.', and every
 // component found without regard to case through a cached listing of each
-// directory.
+// directory, but for a found name's letters, which say their own case.
 #include "posix/files/names.h"
 
 #include <sys/stat.h>
@@ -25,8 +25,8 @@
 #include "posix/files/lookup.h"
 #include "posix/files/name_text.h"
 #include "posix/files/searches.h"
-#include "posix/files/typed.h"
 #include "sys/host.h"
+#include "sys/name_bytes.h"
 
 namespace posix {
 
@@ -83,60 +83,64 @@ void restamp(const std::string& dir) {
     }
 }
 
-// The spelling a live search lends a name that folds to its current match.
-// Asks the live searches after a spelling, once for all spellings alike
-// but for case. A name the user typed borrows none in another directory than
-// the match's, unless typed as the match is spelled: there it is the user's
-// own name. In the match's directory it is taken for the match, which the
-// program names by the same lower-case text.
-struct Lender {
-    bool lend = false;
-    bool typed = false;
-    const std::string* dir = nullptr;  // the directory the name lies in
-    bool asked = false;
-    bool lent = false;
-    std::string spelled;
-    CurrentMatch match;
+bool is_letter_byte(uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
 
-    bool lends(const std::string& name) {
-        if (!lend) return false;
-        if (!asked || !alike_but_case(name, spelled)) {
-            asked = true;
-            spelled = name;
-            lent = current_match(name, &match);
-        }
-        return lent && (!typed || *dir == *match.dir || name == match.name);
+// Whether a component holds a found name's letter: one that travels
+// escaped, as its case is the name's own (sys/name_bytes.h).
+bool holds_found_letter(const std::string& component) {
+    for (size_t at = 0; at < component.size(); at += name_char_size(component.c_str() + at)) {
+        if (!is_escaped_byte(component.c_str() + at)) continue;
+        const uint8_t byte = unescaped_byte(static_cast<uint8_t>(component[at + 1]));
+        if (is_letter_byte(byte)) return true;
     }
-};
+    return false;
+}
 
-// Finds a name that folds to a search's current match in a directory: the
-// match's own spelling first, then the name as asked for, then another
-// spelling of it, unless the match has twins beside it: those each reach
-// their own spelling, so that copying README and readme into one directory
-// keeps both.
-int lookup_match(const std::string& dir, const std::string& spelled, const CurrentMatch& match,
-                 std::string* actual, struct stat* st, const struct stat* dir_st) {
-    // In its own directory the match is what the search saw a moment ago.
-    if (match.st != nullptr && dir == *match.dir) {
-        *actual = match.name;
-        *st = *match.st;
+// Whether `candidate` is `escaped` unescaped, but for the case of its typed
+// letters: a found name's letter matches only itself.
+bool fits_found_letters(const std::string& escaped, const std::string& candidate) {
+    size_t i = 0;
+    for (size_t at = 0; at < escaped.size(); ++i) {
+        if (i >= candidate.size()) return false;
+        const uint8_t want = static_cast<uint8_t>(candidate[i]);
+        if (is_escaped_byte(escaped.c_str() + at)) {
+            if (unescaped_byte(static_cast<uint8_t>(escaped[at + 1])) != want) return false;
+            at += 2;
+            continue;
+        }
+        const uint8_t typed = static_cast<uint8_t>(escaped[at++]);
+        if (typed != want && !(is_letter_byte(typed) && (typed | 0x20) == (want | 0x20)))
+            return false;
+    }
+    return i == candidate.size();
+}
+
+// Finds a component that holds a found name's letters: spelled exactly so,
+// as Linux names it, so that the copies of twins (README and readme) each
+// reach their own; a letter typed beside them (a pattern's) is matched in
+// any case, as long as one spelling alone fits.
+int lookup_found(const std::string& dir, const std::string& escaped, const std::string& spelled,
+                 std::string* actual, struct stat* st) {
+    if (stat_in(dir, spelled, st) == 0) {
+        *actual = spelled;
         return 0;
     }
-    // Spelled as found, the lookup below tries that spelling first anyway.
-    const Listing* listing = trusted_listing(dir, dir_st);
-    if (spelled != match.name && (listing == nullptr || listing_holds(*listing, match.name))) {
-        if (stat_in(dir, match.name, st) == 0) {
-            *actual = match.name;
-            return 0;
-        }
-        if (errno != ENOENT) return errno;
+    if (errno != ENOENT) return errno;
+    const Listing* listing = listing_of(dir);
+    if (listing == nullptr) return ENOENT;
+    const std::string* only = nullptr;
+    const std::vector<std::string> alike = spellings(*listing, spelled);
+    for (const std::string& candidate : alike) {
+        if (candidate == spelled || !fits_found_letters(escaped, candidate)) continue;
+        if (only != nullptr) return ENOENT;
+        only = &candidate;
     }
-    const int error = lookup(dir, spelled, actual, st, dir_st);
-    if (error == 0 && *actual != spelled && has_twins(*match.dir, spelled)) {
-        *st = {};
-        return ENOENT;
-    }
-    return error;
+    if (only == nullptr) return ENOENT;
+    if (stat_in(dir, *only, st) != 0) return errno;
+    *actual = *only;
+    return 0;
 }
 
 // The directory a name's components have reached, kept as one Linux path:
@@ -155,17 +159,16 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string typed;    // the name as the user typed it, or as given
+    std::string lowered;  // the name lower-cased, as a new file typed takes it
     std::string given;    // the name as given, still escaped
     std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
     std::string last;       // the last component as typed
-    std::string candidate;  // a spelling of it looked up
+    std::string escaped;    // a spelling of it looked up, still escaped
+    std::string candidate;  // that spelling's bytes
     std::string actual;     // the spelling found
-    std::string create_leaf;
-    Resolved answer;     // a resolve that is not kept
-    Resolved respelled;  // a kept resolve as a create takes it
+    Resolved answer;        // a resolve that is not kept
 };
 Scratch scratch;
 
@@ -307,6 +310,10 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
 // A device, or the directory a name lies in; false when `r` is already the
 // answer (a device or an error).
 bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last) {
+    if (holds_empty_name(name)) {
+        r->error = kFileNotFound;
+        return false;
+    }
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
     r->device = hostshared::device_of(spelled.c_str());
@@ -332,13 +339,13 @@ void clear(Resolved* r) {
     r->parent_st = {};
 }
 
-// Resolves a name anew into `out`: `name` as typed, `given` as the program
-// gave it. With `lend`, a live search's current match lends its spelling
-// (less to a name the user typed), and `create_leaf` receives the spelling a
-// create makes in place of the file found, when that is the copy of a twin;
-// it is left empty when a create takes the file found.
-void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
-                    std::string* create_leaf, Resolved* out) {
+// Resolves a name anew into `out`: `name` as the program gave it, `lowered`
+// with the letters typed lower-cased. A letter the user typed is reached in
+// any case, but of twins only the one spelled so; a found name's letters,
+// which travel escaped, only as they are. A new file takes a typed name
+// lower-cased, unless the name folds to twins, and a found name's letters
+// as they are.
+void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -358,11 +365,7 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
         return;
     }
     r.parent = walk.dir;
-    Lender lender;
-    lender.lend = lend;
-    lender.typed = typed;
-    lender.dir = &r.parent;
-    const CurrentMatch& match = lender.match;
+    const bool found = holds_found_letter(last);
     // The part from a ';' is a password, which this host does not keep: the
     // whole name first, in case a Linux file carries the ';', then the name
     // cut at each ';' from the right.
@@ -370,53 +373,45 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
     std::string& actual = scratch.actual;
     for (size_t end = last.size(); end != std::string::npos;
          end = end == 0 ? std::string::npos : last.rfind(';', end - 1)) {
-        spelled.assign(last, 0, end);
-        drop_trailing_dots(&spelled);
-        if (spelled.empty()) continue;
-        unescape_name(&spelled);
-        const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
-        const int error = lender.lends(spelled)
-                              ? lookup_match(r.parent, spelled, match, &actual, &r.st, dir_st)
-                              : lookup(r.parent, spelled, &actual, &r.st, dir_st);
+        // An existing file spelled as named, its trailing dots too, is
+        // reached first; only a name that reaches none drops them, as a DOS
+        // name does.
+        const bool dotted = end > 0 && last[end - 1] == '.';
+        int error = ENOENT;
+        for (int dropped = dotted ? 0 : 1; dropped <= 1 && error == ENOENT; ++dropped) {
+            std::string& escaped = scratch.escaped;
+            escaped.assign(last, 0, end);
+            if (dropped != 0) drop_trailing_dots(&escaped);
+            if (escaped.empty()) break;
+            spelled = escaped;
+            unescape_name(&spelled);
+            const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
+            error = found ? lookup_found(r.parent, escaped, spelled, &actual, &r.st)
+                          : lookup(r.parent, spelled, &actual, &r.st, dir_st);
+        }
         if (error == 0) {
             r.leaf = actual;
             join_into(&r.path, r.parent, actual);
             r.exists = true;
-            break;
+            return;
         }
         if (error != ENOENT) {
             r.error = error == ENOTDIR ? uint8_t{kPathNotFound} : dos_error(error);
             return;
         }
     }
-    if (r.exists) {
-        // A file made for a match that has twins takes exactly the match's
-        // spelling rather than replace the copy of a twin.
-        if (lender.lends(r.leaf) && r.leaf != match.name && has_twins(*match.dir, r.leaf)) {
-            *create_leaf = match.name;
-        }
-        return;
-    }
     spelled = last;
     drop_trailing_dots(&spelled);
     unescape_name(&spelled);
-    if (lender.lends(spelled)) {
-        // A new file named after a match is spelled as found, ';' and all.
-        r.leaf = match.name;
-    } else {
-        // A new file takes the name as given, lower-cased from the command
-        // line, but where the name folds to twins it takes the spelling typed.
-        std::string& from = scratch.given;
-        from.assign(given);
-        if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
-        if (from.size() != last.size() || (from != last && has_twins(r.parent, spelled))) {
-            from = last;
-        }
-        r.leaf.assign(from, 0, password_start(from));
-        drop_trailing_dots(&r.leaf);
-        unescape_name(&r.leaf);
-        if (lender.lends(r.leaf)) r.leaf = match.name;
+    std::string& from = scratch.given;
+    from.assign(lowered);
+    if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
+    if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
+        from = last;
     }
+    r.leaf.assign(from, 0, password_start(from));
+    drop_trailing_dots(&r.leaf);
+    unescape_name(&r.leaf);
     if (r.leaf.empty()) {
         r.error = kPathNotFound;
         return;
@@ -424,7 +419,7 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
     join_into(&r.path, r.parent, r.leaf);
 }
 
-// What the last few resolves answered while a search is on a file. The
+// What the last few resolves answered while the walk is on a file. The
 // program asks after one name several times for the file its walk is on
 // (the open, the attributes, the canonical name, the create), and nothing
 // between changes the answer but what this program does itself, which moves
@@ -432,42 +427,34 @@ void resolve_afresh(const char* name, const char* given, bool lend, bool typed,
 // attributes set. The walk's next file moves it too, so a change made outside
 // between two files is seen.
 struct Memo {
-    std::string name;   // as the program gave it, respelled as typed
+    std::string name;   // as the program gave it
     uint64_t made = 0;  // the generation of changes it was made in; 0: unused
     Resolved resolved;
-    std::string create_leaf;
 };
 constexpr size_t kMemos = 4;
-
-// The name of a new file in place of the one found.
-void respell(Resolved* r, const std::string& leaf) {
-    r->leaf = leaf;
-    join_into(&r->path, r->parent, r->leaf);
-    r->exists = false;
-    r->st = {};
-}
 Memo memos[kMemos];
 size_t next_memo = 0;
 
 }  // namespace
 
-const Resolved& resolve(const char* given, Intent intent) {
+const Resolved& resolve(const char* name, Intent intent) {
     ++resolves;
     Resolved& answer = scratch.answer;
-    // A name the user typed is reached as typed.
-    const bool was_typed = as_typed(given, intent == Intent::create, &scratch.typed);
-    const char* const name = scratch.typed.c_str();
+    // A new file named on the line is made lower-cased, as DOS makes it.
+    std::string& lowered = scratch.lowered;
+    lowered.assign(name);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
     if (intent == Intent::search) {
-        resolve_afresh(name, given, false, was_typed, nullptr, &answer);
+        resolve_afresh(name, lowered.c_str(), &answer);
         return answer;
     }
-    std::string& create_leaf = scratch.create_leaf;
-    create_leaf.clear();
     if (intent == Intent::set && closed_holds()) {
         // Not kept: what it says of the file is for this set alone.
         answer_from_closed(true);
         try {
-            resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
+            resolve_afresh(name, lowered.c_str(), &answer);
         } catch (const std::bad_alloc&) {
             answer_from_closed(false);
             throw;
@@ -476,8 +463,7 @@ const Resolved& resolve(const char* given, Intent intent) {
         return answer;
     }
     if (!walk_on_a_file() || name[0] == '\0') {
-        resolve_afresh(name, given, true, was_typed, &create_leaf, &answer);
-        if (intent == Intent::create && !create_leaf.empty()) respell(&answer, create_leaf);
+        resolve_afresh(name, lowered.c_str(), &answer);
         return answer;
     }
     Memo* memo = nullptr;
@@ -487,18 +473,13 @@ const Resolved& resolve(const char* given, Intent intent) {
     if (memo == nullptr) {
         memo = &memos[next_memo];
         next_memo = (next_memo + 1) % kMemos;
-        memo->create_leaf.clear();
         // Named only once whole: a resolve cut short by memory holds nothing.
         memo->name.clear();
-        resolve_afresh(name, given, true, was_typed, &memo->create_leaf, &memo->resolved);
+        resolve_afresh(name, lowered.c_str(), &memo->resolved);
         memo->name = name;
         memo->made = generations.changes;
     }
-    if (intent != Intent::create || memo->create_leaf.empty()) return memo->resolved;
-    Resolved& respelled = scratch.respelled;
-    respelled = memo->resolved;
-    respell(&respelled, memo->create_leaf);
-    return respelled;
+    return memo->resolved;
 }
 
 void walk_moved() {
@@ -546,7 +527,6 @@ const struct stat* about_to_change(const Resolved& r) {
 
 void reload_drives() {
     walk_moved();
-    forget_typed_line();
     read_drives();
 }
 

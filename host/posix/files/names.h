@@ -27,28 +27,24 @@ struct Resolved {
     // Which resolve took that stat: a kept answer's may be older than the call.
     uint32_t parent_taken = 0;
 };
-// What a name is resolved for. The program lower-cases the names a search
-// finds, so a name that folds to the current match of a live search takes
-// that match's spelling: in any directory it reaches a file of exactly that
-// spelling first, and a new file is given it. Where the match has twins
-// beside it (README and readme), another spelling is not reached: it is the
-// copy of a twin. A search lends its spelling while the find-data area it
-// filled still names it, until find-next answers that it has ended; it lends
-// none to the find-first that starts it.
+// What a name is resolved for. A name says its own spelling: the user's
+// letters as typed, and a found name's letters escaped, as their case is
+// the name's own (sys/name_bytes.h); no search lends one.
 enum class Intent : uint8_t {
     reach,   // open, attributes, the canonical name, delete
-    create,  // also passes over an existing file spelled unlike a twinned match
-    search,  // a find-first of one name: the name as given, nothing lent
+    create,  // as reach: the name a create makes or replaces
+    search,  // a find-first of one name: resolved afresh, never kept
     // A set of attributes: as reach, and the file a writer has just closed,
     // with nothing called since, is taken as its handle knew it.
     set,
 };
 // Resolves a name case-insensitively, drops a password part and a trailing
-// '.', and clamps '..' at the drive's root. A name that folds to several
-// files (README and ReadMe) reaches only the one spelled as the user typed
-// it, found in the line typed last; none spelled so, it reaches none, and a
-// create makes the name as typed. The answer holds until the next resolve,
-// which may reuse it.
+// '.' (a file spelled with it is reached first), and clamps '..' at the
+// drive's root. A name that folds to several files (README and ReadMe)
+// reaches only the one spelled as the user typed it; none spelled so, it
+// reaches none, and a create makes the name as typed. A found name's letters
+// are reached and made only as they are. A new name typed is made
+// lower-cased. The answer holds until the next resolve, which may reuse it.
 const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // The same for a search pattern: the directory is resolved, the last
 // component is left as typed in `leaf` (a password part is dropped by the

@@ -64,9 +64,10 @@ void fill(FindData* area, size_t slot, uint32_t generation, const Snapshot& snap
     put16(area->date, look.date);
     put32(area->size, look.size);
     std::memset(area->name, 0, sizeof area->name);
-    // Escaped, a name of 255 bytes takes 510.
-    (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size, area->name,
-                            sizeof area->name);
+    // Escaped, a name of 255 bytes takes 510. A search of a device found
+    // the device; any other found a file, whatever its name.
+    (void)escape_found_name(snapshot.names.data() + match.name_at, match.name_size,
+                            searches[slot].of_files, area->name, sizeof area->name);
 }
 
 // Names are shorter than the find-data area's name, so a byte holds the size.
@@ -212,7 +213,7 @@ namespace host {
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try {
     using posix::Match;
     // The search the area held ends here, as its find-data is replaced: it
-    // lends its spelling no longer.
+    // is on its match no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
     posix::walk_moved();
     const posix::Resolved r = posix::resolve_pattern(pattern);
@@ -273,7 +274,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = std::move(parent);
-    search.lends_spelling = r.device == hostshared::Device::none;
+    search.of_files = r.device == hostshared::Device::none;
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
     search.next = first + 1;

@@ -1,10 +1,10 @@
 // The live searches: their slots, what each saw of its names, and the match
-// each is on, which lends its spelling to the names that fold to it.
+// each is on, whose record a call about that very file may take.
 #include "posix/files/searches.h"
 
 #include <algorithm>
 
-#include "posix/files/name_text.h"
+#include "sys/host.h"
 
 namespace posix {
 
@@ -37,11 +37,11 @@ size_t take_slot() {
 bool current_match(const std::string& spelled, CurrentMatch* match) {
     const Search* newest = nullptr;
     for (const Search& search : used_slots()) {
-        if (search.generation == 0 || !search.lends_spelling || search.next == 0) continue;
+        if (search.generation == 0 || !search.of_files || search.next == 0) continue;
         if (newest != nullptr && search.generation < newest->generation) continue;
         const Match& m = search.snapshot.matches[search.next - 1];
         const std::string_view name(search.snapshot.names.data() + m.name_at, m.name_size);
-        if (alike_but_case(name, spelled)) newest = &search;
+        if (name == spelled) newest = &search;
     }
     if (newest == nullptr) return false;
     match->dir = &newest->parent;
@@ -56,16 +56,28 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
 
 bool searches_directory(const std::string& dir) {
     for (const Search& search : used_slots()) {
-        if (search.generation != 0 && search.lends_spelling && search.parent == dir) return true;
+        if (search.generation != 0 && search.of_files && search.parent == dir) return true;
     }
     return false;
 }
 
+namespace {
+
+// As the program last stated it.
+bool walk_is_on_a_file = false;
+
+}  // namespace
+
 bool walk_on_a_file() {
-    for (const Search& search : used_slots()) {
-        if (search.generation != 0 && search.lends_spelling && search.next > 0) return true;
-    }
-    return false;
+    return walk_is_on_a_file;
 }
 
 }  // namespace posix
+
+namespace host {
+
+void walk_on_file(uint8_t on) {
+    posix::walk_is_on_a_file = on != 0;
+}
+
+}  // namespace host

@@ -1,5 +1,5 @@
 // The live searches as the rest of the host sees them: the match each is
-// on, which lends its spelling to the names that fold to it.
+// on, whose record a call about that very file may take.
 #pragma once
 
 #include <sys/stat.h>
@@ -47,10 +47,10 @@ struct Look {
 };
 
 struct Search {
-    uint32_t generation = 0;      // 0: the slot is free
-    std::string parent;           // the Linux directory searched
-    bool lends_spelling = false;  // a search of files, not of a device
-    uint16_t attributes = 0;      // what it admits
+    uint32_t generation = 0;  // 0: the slot is free
+    std::string parent;       // the Linux directory searched
+    bool of_files = false;    // a search of files, not of a device
+    uint16_t attributes = 0;  // what it admits
     Snapshot snapshot;
     size_t next = 0;
     // The current match as the search looked at it, valid while the
@@ -70,7 +70,7 @@ std::span<Search> used_slots();
 // The slot a new search takes: a free one, else the oldest search's.
 size_t take_slot();
 
-// The current match of a live search, where it lends its spelling.
+// The current match of a live search.
 struct CurrentMatch {
     const std::string* dir = nullptr;  // the Linux directory searched
     // The match as the search delivered it, in the search's own copy, which
@@ -82,9 +82,10 @@ struct CurrentMatch {
     // change of the record since would have moved the ctime in `st`; else null.
     const uint8_t* record = nullptr;
 };
-// The newest live search whose current match is `spelled` but for case, if any.
+// The newest live search whose current match is spelled `spelled`, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
-// Whether a live search is on a file: the walk of a command is.
+// Whether the program's walk is on one file a search found, as the program
+// last stated it (host::walk_on_file).
 bool walk_on_a_file();
 // Whether a live search runs over this Linux directory.
 bool searches_directory(const std::string& dir);

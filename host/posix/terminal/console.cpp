@@ -7,7 +7,6 @@
 
 #include "posix/files/directories.h"
 #include "posix/files/escapes.h"
-#include "posix/files/typed.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
@@ -70,11 +69,11 @@ void line_input(uint8_t* buffer) {
             if (!carriage_return && count < limit) text[count++] = static_cast<uint8_t>(ch);
         }
     }
-    // A typed 0xFF is a name's byte, never the start of an escape.
-    count = escape_typed_line(text, count, limit);
+    // A typed 0xFF is a name's byte, never the start of an escape. The
+    // buffer has room for every byte of the line escaped.
+    count = escape_typed_line(text, count, static_cast<uint16_t>(2 * limit));
     buffer[1] = static_cast<uint8_t>(count);
     text[count] = kReturn;
-    note_typed_line(reinterpret_cast<const char*>(text), count);
 }
 
 // 08h: one key without echo; an extended key is 0 and then its code; the end
@@ -162,7 +161,7 @@ uint16_t call(uint8_t function, void* argument) try {
     // A function this host does not offer leaves AX as it was given.
     return static_cast<uint16_t>(function << 8);
 } catch (const std::bad_alloc&) {
-    // The line is read; only the user's spelling of it could not be kept.
+    // Nothing the line input keeps needs memory: the line is as read.
     return static_cast<uint16_t>(function << 8);
 }
 

@@ -114,7 +114,7 @@ struct StrictCase {
 TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
     const StrictCase cases[] = {
         {'/', "/vq", -1, 1, "Invalid option:  `/q'"},
-        {'/', "a /V /Q", -1, 1, "Invalid option:  `/Q'"},
+        {'/', "a /V /Q", -1, 1, "Invalid option:  `/q'"},
         {'/', "/vszcab x", 0, 63, ""},
         {'/', "a.txt b.txt", 0, 0, ""},
         {'/', "x -q", 0, 0, ""},
@@ -124,6 +124,20 @@ TEST_F(CmdlineTest, StrictRefusesAnUnknownLetterWithItsMessage) {
         DASHES_IN_NAMES ? StrictCase{'-', "/etc/os-release x-q", 0, 0, ""}
                         : StrictCase{'-', "/etc/os-release x-q", -1, 0, "Invalid option:  `-r'"},
         {'-', "-b-q", -1, 0x20, "Invalid option:  `-q'"},
+        // Where a dash inside a name is the name's, a dash alone is a switch
+        // without its letter: refused, so that no name joins or moves. The
+        // DOS rule reads nothing there, and a lone '/' stays nothing.
+        DASHES_IN_NAMES ? StrictCase{'-', "sub/n.txt -", -1, 0, "Invalid option:  `-'"}
+                        : StrictCase{'-', "sub/n.txt -", 0, 0, ""},
+        DASHES_IN_NAMES ? StrictCase{'-', "-\tb.txt", -1, 0, "Invalid option:  `-'"}
+                        : StrictCase{'-', "-\tb.txt", 0, 0, ""},
+        DASHES_IN_NAMES ? StrictCase{'-', "a b -1", -1, 0, "Invalid option:  `-1'"}
+                        : StrictCase{'-', "a b -1", 0, 0, ""},
+        // An escape behind it is shown whole.
+        DASHES_IN_NAMES ? StrictCase{'-', "b -\xFF\xA0", -1, 0, "Invalid option:  `-\xFF\xA0'"}
+                        : StrictCase{'-', "b -\xFF\xA0", 0, 0, ""},
+        {'-', "./- b", 0, 0, ""},
+        {'/', "x /", 0, 0, ""},
     };
     for (const StrictCase& c : cases) {
         fresh_machine(c.sw);

@@ -66,7 +66,10 @@ TEST_F(CmdlineTest, IsDeviceNameMatchesOnlyBareReservedNames) {
         {"prn.txt", false, "prn.txt", kUntouched},
         {"d:con", false, "d:con", kUntouched},
         {"\\dev\\con", false, "\\dev\\con", kUntouched},
-        {"CON", false, "CON", kUntouched},
+        // On Linux the line keeps the user's case, so a device is one in
+        // any case; the DOS layout's line is lower-cased before.
+        {"CON", true, "CON", 0},
+        {"Nul:", true, "Nul", 5},
         {"lpt2", false, "lpt2", kUntouched},
         {"con::", false, "con::", kUntouched},
         {"co", false, "co", kUntouched},

@@ -8,6 +8,7 @@
 
 #include "console_fixture.h"
 #include "sim/sim.h"
+#include "sys/name_bytes.h"
 #include "sys/settings.h"
 #include "util/strings.h"
 
@@ -79,10 +80,15 @@ TEST_F(Errors, EchoedNames) {
     const Case cases[] = {
         {'\\', 2, "\\sub\\a.txt", "C:\\SUB\\A.TXT\r\r\n", "\\sub\\a.txt"},
         {'\\', 2, "b:x.y", "B:X.Y\r\r\n", "b:x.y"},
-        {'\\', 0, "\\Mixed\\CaSe.Txt", "A:\\MIXED\\CASE.TXT\r\r\n", "\\mixed\\case.txt"},
+        {'\\', 0, "\\Mixed\\CaSe.Txt", "A:\\MIXED\\CASE.TXT\r\r\n", "\\Mixed\\CaSe.Txt"},
         {'\\', 2, "d.e", "D.E\r\r\n", "d.e"},
         {'/', 3, "/sub/a.txt", "D:/SUB/A.TXT\r\r\n", "/sub/a.txt"},
         {'/', 3, "\\a", "\\A\r\r\n", "\\a"},
+        // An escaped letter shows in capitals too, and the name keeps it as
+        // it was; an escaped 0xFF is no letter. The DOS build escapes nothing.
+        {'/', 2, "s/\xFF\xE3on\xFF\xFF",
+         NAME_ESCAPES ? "S/\xFF\xC3ON\xFF\xFF\r\r\n" : "S/\xFF\xE3ON\xFF\xFF\r\r\n",
+         "s/\xFF\xE3on\xFF\xFF"},
     };
     for (const Case& c : cases) {
         path_separator[0] = c.separator;
@@ -110,7 +116,7 @@ TEST_F(Errors, ConfirmationAsksWithoutADrive) {
         {"a.txt", "n", "A.TXT (Y/N) ? n\r\n", 0, "a.txt"},
         {"a.txt", " ", "A.TXT (Y/N) ?  \r\n", 0, "a.txt"},
         {"a.txt", "\r", "A.TXT (Y/N) ? \r\n", 0, "a.txt"},
-        {"\\Sub\\B.Txt", "y", "\\SUB\\B.TXT (Y/N) ? y\r\n", 1, "\\sub\\b.txt"},
+        {"\\Sub\\B.Txt", "y", "\\SUB\\B.TXT (Y/N) ? y\r\n", 1, "\\Sub\\B.Txt"},
     };
     for (const Case& c : cases) {
         sim::script_keys(c.key);

@@ -43,9 +43,11 @@ TEST_F(SameFile, ComparesTheTextAfterItsDriveAndOneTrailingDot) {
     };
     const Case cases[] = {
         {'a', "a:report.txt", "report.txt", 1, "a:report.txt", "report.txt"},
-        {'c', "report.", "report", 1, "report", "report"},
-        {'c', "report", "report.", 1, "report", "report"},
-        {'c', "report..", "report", 0, "report.", "report"},
+        // The DOS layout drops the dot from the names; Linux names stay as
+        // they are, for the system to tell whether the dot makes another file.
+        {'c', "report.", "report", 1, LINUX_NAMES ? "report." : "report", "report"},
+        {'c', "report", "report.", 1, "report", LINUX_NAMES ? "report." : "report"},
+        {'c', "report..", "report", 0, LINUX_NAMES ? "report.." : "report.", "report"},
         {'c', "b:report", "a:report", 0, "b:report", "a:report"},
         {'c', "sub\\report", "report", 0, "sub\\report", "report"},
         // Exactly two characters: compared whole, on the current drive.
