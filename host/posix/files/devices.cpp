@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "posix/base/interrupted.h"
 #include "posix/files/errors.h"
 #include "posix/settings.h"
 #include "posix/terminal/break_key.h"
@@ -71,9 +72,9 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
         case Device::aux:
         case Device::com1:
             for (;;) {
-                const ssize_t got = ::read(fd, buffer, count);
+                const ssize_t got = interrupted_call([&] { return ::read(fd, buffer, count); });
                 if (got >= 0) return static_cast<int32_t>(got);
-                if (errno != EINTR && errno != EAGAIN) return -dos_error(errno);
+                if (got != -EINTR && got != -EAGAIN) return -dos_error(static_cast<int>(-got));
                 // A break ends the wait; the system call then takes it.
                 if (!ready_or_broken(fd, POLLIN)) return 0;
             }
@@ -89,13 +90,17 @@ int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) 
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
+        if (put == -EINTR || put == -EAGAIN) {
             if (!ready_or_broken(fd, POLLOUT)) return done;
             continue;
         }
         if (put == 0) return done;
-        if (put < 0) return done > 0 || is_disk_full(errno) ? done : -dos_error(errno);
+        if (put < 0) {
+            const int error = static_cast<int>(-put);
+            return done > 0 || is_disk_full(error) ? done : -dos_error(error);
+        }
         done = static_cast<uint16_t>(done + put);
     }
     return done;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "posix/base/interrupted.h"
 #include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/devices.h"
@@ -174,12 +175,12 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
 ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR && !break_noted()) continue;
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
         if (put == 0) break;
         if (put < 0) {
-            if (done > 0 || is_disk_full(errno)) break;
-            return -errno;
+            if (done > 0 || is_disk_full(static_cast<int>(-put))) break;
+            return put;
         }
         done += static_cast<size_t>(put);
     }
@@ -504,12 +505,12 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) try {
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(entry->fd, bytes + done, count - done);
         // A break ends the wait; the system call then takes it.
-        if (got < 0 && errno == EINTR && !posix::break_noted()) continue;
+        const ssize_t got =
+            posix::interrupted_call([&] { return ::read(entry->fd, bytes + done, count - done); });
         if (got < 0) {
             if (done > 0) break;
-            return posix::refuse(posix::dos_error(errno));
+            return posix::refuse(posix::dos_error(static_cast<int>(-got)));
         }
         if (got == 0) break;
         done = static_cast<uint16_t>(done + got);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/base/interrupted.h"
 #include "posix/files/errors.h"
 #include "posix/files/handles.h"
 #include "posix/files/verify.h"
@@ -102,19 +103,22 @@ bool kernel_cannot_copy(int error) {
 }
 
 // Copies up to `count` bytes at *in_at to *out_at through the host's buffer,
-// moving both: what the kernel's copy answers, a count or -1 with errno.
+// moving both: a count, as the kernel's copy answers, or minus errno.
 ssize_t copy_through_buffer(int from, off_t* in_at, int to, off_t* out_at, size_t count) {
-    const ssize_t got = ::pread(from, piece_buffer, count < kRoom ? count : kRoom, *in_at);
+    const ssize_t got = interrupted_call(
+        [&] { return ::pread(from, piece_buffer, count < kRoom ? count : kRoom, *in_at); });
     if (got <= 0) return got;
     ssize_t done = 0;
+    ssize_t put = 0;
     while (done < got) {
-        const ssize_t put =
-            ::pwrite(to, piece_buffer + done, static_cast<size_t>(got - done), *out_at + done);
-        if (put < 0 && errno == EINTR) continue;
+        put = interrupted_call([&] {
+            return ::pwrite(to, piece_buffer + done, static_cast<size_t>(got - done),
+                            *out_at + done);
+        });
         if (put <= 0) break;
         done += put;
     }
-    if (done == 0) return -1;
+    if (done == 0) return put < 0 ? put : -ENOSPC;
     *in_at += done;
     *out_at += done;
     return done;
@@ -173,18 +177,22 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
         if (holes && static_cast<size_t>(data_end - in_at) < piece) {
             piece = static_cast<size_t>(data_end - in_at);
         }
-        const ssize_t n = through_buffer ? copy_through_buffer(from, &in_at, to, &out_at, piece)
-                                         : ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
-        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(errno)) {
+        const ssize_t n = through_buffer
+                              ? copy_through_buffer(from, &in_at, to, &out_at, piece)
+                              : interrupted_call([&] {
+                                    return ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
+                                });
+        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(static_cast<int>(-n))) {
             through_buffer = true;
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            if (break_noted()) want = edge_after(moved, size);
+        // Interrupted by the break: the rest of this chunk is still moved.
+        if (n == -EINTR) {
+            want = edge_after(moved, size);
             continue;
         }
         if (n <= 0) {
-            *error = n < 0 ? errno : 0;
+            *error = static_cast<int>(-n);
             break;
         }
         moved += static_cast<size_t>(n);
@@ -216,20 +224,18 @@ bool back_to_chunk_start(int from, int to, size_t part) {
     return at >= 0 && ::ftruncate(to, at) == 0 && ::lseek(from, back, SEEK_CUR) >= 0;
 }
 
-// Reads into `into` as much as one call gives: a count, 0 at the end, or -1.
+// Reads into `into` as much as one call gives: a count, 0 at the end, or
+// minus errno.
 ssize_t read_some(int fd, uint8_t* into, size_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd, into, count);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+    return interrupted_call([&] { return ::read(fd, into, count); });
 }
 
 // Writes all of `count`; the bytes written when that fails.
 size_t write_some(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
         if (put <= 0) break;
         done += static_cast<size_t>(put);
     }

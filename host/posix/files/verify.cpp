@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "posix/base/interrupted.h"
 #include "posix/files/errors.h"
 #include "sys/host.h"
 
@@ -129,9 +130,9 @@ uint8_t check_written(int fd, WrittenRange* range) {
     while (done < wanted.length) {
         const size_t want =
             static_cast<size_t>(std::min<uint64_t>(wanted.length - done, back.size));
-        const ssize_t got = ::pread(fd, back.bytes, want, wanted.from + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return dos_error(errno);
+        const ssize_t got = interrupted_call(
+            [&] { return ::pread(fd, back.bytes, want, wanted.from + static_cast<off_t>(done)); });
+        if (got < 0) return dos_error(static_cast<int>(-got));
         if (got == 0) return kFailOnCriticalError;
         sum = crc32c(sum, back.bytes, static_cast<size_t>(got));
         done += static_cast<uint64_t>(got);

@@ -104,7 +104,9 @@ Wait wait_for(int fd, short events, int timeout_ms, bool ends_on_resume) {
             result = Wait::timeout;
             break;
         }
-        // Any other failure is left to the read or write that follows.
+        // Interrupted, the wait looks again at what ends it (no retry of
+        // the call as interrupted_call makes: a signal is what it waits
+        // for). Any other failure is left to the read or write that follows.
         if (errno != EINTR) break;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
