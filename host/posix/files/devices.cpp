@@ -41,29 +41,32 @@ bool ready_or_broken(int fd, short events) {
 
 }  // namespace
 
-DeviceOpen open_device(Device device) {
-    if (!is_printer(device) && !is_serial(device)) return {-1, 0};
+bool has_descriptor(Device device) {
+    return is_printer(device) || is_serial(device);
+}
+
+int open_device(Device device) {
     std::string path;
     if (!read_setting(is_printer(device) ? "VELTRIX_PRN" : "VELTRIX_AUX", &path) || path.empty())
-        return {-1, kAccessDenied};
+        return -EACCES;
     const int flags =
         (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
     // A FIFO nobody has open yet holds the open itself.
     flush_console();
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return {-1, dos_error(errno)};
+    if (fd < 0) return -errno;
     // A printer nobody drains would otherwise hold a write where the break
     // key cannot reach it; the device calls wait for it themselves.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status | O_NONBLOCK);
-    return {fd, 0};
+    return fd;
 }
 
 int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
     switch (device) {
         case Device::con: {
             const int32_t got = console_read(buffer, count);
-            if (got == kConsoleFailed) return -kFailOnCriticalError;
+            if (got == kConsoleFailed) return -EIO;
             // A break interrupted the read; the system call gives way to it.
             return got < 0 ? 0 : got;
         }
@@ -74,13 +77,13 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
             for (;;) {
                 const ssize_t got = interrupted_call([&] { return ::read(fd, buffer, count); });
                 if (got >= 0) return static_cast<int32_t>(got);
-                if (got != -EINTR && got != -EAGAIN) return -dos_error(static_cast<int>(-got));
+                if (got != -EINTR && got != -EAGAIN) return static_cast<int32_t>(got);
                 // A break ends the wait; the system call then takes it.
                 if (!ready_or_broken(fd, POLLIN)) return 0;
             }
         default:
             // A printer gives nothing to read.
-            return -kAccessDenied;
+            return -EACCES;
     }
 }
 
@@ -97,10 +100,7 @@ int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) 
             continue;
         }
         if (put == 0) return done;
-        if (put < 0) {
-            const int error = static_cast<int>(-put);
-            return done > 0 || is_disk_full(error) ? done : -dos_error(error);
-        }
+        if (put < 0) return done > 0 || is_disk_full(static_cast<int>(-put)) ? done : put;
         done = static_cast<uint16_t>(done + put);
     }
     return done;

@@ -7,6 +7,11 @@ namespace posix {
 
 // The DOS error code nearest to an errno.
 uint8_t dos_error(int error);
+// The DOS error of a result in the host's form: 0 when it is not negative,
+// else that of minus it.
+inline uint8_t dos_error_of(long result) {
+    return result < 0 ? dos_error(static_cast<int>(-result)) : 0;
+}
 // Whether a failed write ran out of room, which DOS answers as a short count.
 bool is_disk_full(int error);
 

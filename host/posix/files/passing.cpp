@@ -40,11 +40,11 @@ constexpr size_t kRoom = size_t{1} << 20;
 uint8_t piece_buffer[kRoom];
 
 // What a move left: `bytes` moved, all whole chunks, with both files at the
-// edge after them; or `error`, the DOS error of a write when they could not
-// be put there or a verified range that did not read back.
+// edge after them; or `error`, minus the errno of a write when they could
+// not be put there or of a verified range that did not read back.
 struct Moved {
     size_t bytes;
-    uint8_t error;
+    int error;
 };
 
 // The whole chunks left in the source from its position, in bytes; 0 when
@@ -243,9 +243,10 @@ size_t write_some(int fd, const uint8_t* bytes, size_t count) {
 }
 
 // Writes a piece at `at`, summed into `range` when writes are verified; the
-// bytes written, or none with *error when the range before failed its check.
+// bytes written, or none with *error (minus errno) when the range before
+// failed its check.
 size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, WrittenRange* range,
-                   uint8_t* error) {
+                   int* error) {
     if (range != nullptr) {
         *error = check_unless_following(to, range, at);
         if (*error != 0) return 0;
@@ -302,7 +303,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
             until = static_cast<size_t>(aligned - dest_start);
         }
         const size_t count = until - written;
-        uint8_t error = 0;
+        int error = 0;
         const size_t put = write_piece(to, dest_start + static_cast<off_t>(written),
                                        piece_buffer + held_at, count, range, &error);
         if (error != 0) return {0, error};
@@ -311,7 +312,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
             const size_t back = (written + put) - (written + put) % size;
             if (::lseek(to, dest_start + static_cast<off_t>(back), SEEK_SET) < 0 ||
                 ::lseek(from, source_start + static_cast<off_t>(back), SEEK_SET) < 0) {
-                return {0, dos_error(errno)};
+                return {0, -errno};
             }
             return {back, 0};
         }
@@ -324,7 +325,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
     // The source goes back to the edge written last, where the buffer takes
     // over (or the break is taken).
     if (::lseek(from, source_start + static_cast<off_t>(written), SEEK_SET) < 0) {
-        return {0, dos_error(errno)};
+        return {0, -errno};
     }
     return {written, 0};
 }
@@ -339,7 +340,7 @@ Moved move_binary(uint16_t handle, int from, int to, size_t size) {
     // The source shrank, a full disk or a failing device: from the chunk
     // the kernel stopped in, the buffer takes over, which tells a failed
     // read from a failed write.
-    if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
+    if (!back_to_chunk_start(from, to, moved % size)) return {0, -errno};
     const size_t whole = moved - moved % size;
     // Between filesystems, or where the kernel cannot copy at all, the
     // pieces go through the host's buffer instead, from where the kernel
@@ -374,7 +375,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
         const posix::Moved moved = stop == NO_STOP_BYTE && range == nullptr
                                        ? posix::move_binary(from, in, out, size)
                                        : posix::move_buffered(from, in, out, size, stop, range);
-        if (moved.error != 0) return {{0, 0}, {0, moved.error}, true};
+        if (moved.error != 0) return {{0, 0}, {0, posix::dos_error_of(moved.error)}, true};
         // The move ends on a chunk's edge, where a break may come.
         if (moved.bytes > 0 && posix::break_noted()) return {{size, 0}, {size, 0}, true};
     }

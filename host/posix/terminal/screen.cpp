@@ -283,8 +283,7 @@ int32_t console_device_write(const void* buffer, uint16_t count) {
     flush_console();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     const ssize_t done = write_all(STDOUT_FILENO, bytes, count, false);
-    if (done < 0)
-        return is_disk_full(static_cast<int>(-done)) ? 0 : -dos_error(static_cast<int>(-done));
+    if (done < 0) return is_disk_full(static_cast<int>(-done)) ? 0 : static_cast<int32_t>(done);
     if (echo_fd() == STDOUT_FILENO) track_column(bytes, static_cast<size_t>(done));
     return static_cast<int32_t>(done);
 }
