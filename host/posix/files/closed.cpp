@@ -48,7 +48,7 @@ int stat_of(const std::string& path, struct stat* st) {
         *st = closed.st;
         return 0;
     }
-    return ::stat(path.c_str(), st);
+    return ::stat(path.c_str(), st) == 0 ? 0 : -errno;
 }
 
 }  // namespace posix

@@ -8,7 +8,7 @@
 
 namespace posix {
 
-// The stat of `leaf` in `dir`: 0, or -1 with errno set, as ::stat; the file
+// The stat of `leaf` in `dir`: 0, or minus errno; the file
 // a writer just closed is answered as its handle knew it.
 int stat_in(const std::string& dir, std::string_view leaf, struct stat* st);
 
@@ -16,7 +16,8 @@ int stat_in(const std::string& dir, std::string_view leaf, struct stat* st);
 // one other spelling of the cached folded listing. `dir_st`, when given, is
 // the directory's stat just taken: with a listing it vouches for, no
 // spelling the listing lacks is looked for. Twins (README and ReadMe) are
-// each reached only as spelled. Returns 0 or an errno (ENOENT when absent).
+// each reached only as spelled. Returns 0 or minus errno (ENOENT when
+// absent).
 int lookup(const std::string& dir, const std::string& component, std::string* actual,
            struct stat* st, const struct stat* dir_st = nullptr);
 
