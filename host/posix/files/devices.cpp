@@ -66,9 +66,8 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
     switch (device) {
         case Device::con: {
             const int32_t got = console_read(buffer, count);
-            if (got == kConsoleFailed) return -EIO;
             // A break interrupted the read; the system call gives way to it.
-            return got < 0 ? 0 : got;
+            return got == -EINTR ? 0 : got;
         }
         case Device::nul:
             return 0;

@@ -76,14 +76,14 @@ int32_t read_input(uint8_t* out, uint16_t count) {
         return n;
     }
     while (!input_ended) {
-        if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return kBroken;
+        if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return -EINTR;
         const ssize_t got = interrupted_call([&] { return ::read(STDIN_FILENO, out, count); });
         if (got > 0) return static_cast<int32_t>(got);
         if (got == -EINTR || got == -EAGAIN) continue;
         input_ended = true;
         input_failed = got < 0;
     }
-    return input_failed ? kInputFailed : 0;
+    return input_failed ? -EIO : 0;
 }
 
 }  // namespace posix
