@@ -1,4 +1,11 @@
 // The errno a Linux call failed with, as the DOS error nearest to it.
+//
+// Inside the Linux host a routine that can fail answers a value that is
+// never negative (a count, a descriptor, 0) or minus the errno it failed
+// with; interrupted_call gives a Linux call that form. Where no errno says
+// it exactly, the one whose DOS error is meant stands (EACCES for "Access
+// denied", EBUSY for a sharing violation). Only the host's calls (host::)
+// turn it into the DOS error the program gets, here.
 #pragma once
 
 #include <cstdint>
