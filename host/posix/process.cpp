@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "frame/startup.h"
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/progress.h"

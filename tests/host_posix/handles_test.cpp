@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "fixture.h"
-#include "posix/files/errors.h"
+#include "posix/base/errors.h"
 #include "posix/files/making.h"
 #include "posix/files/verify.h"
 #include "shared/sharing.h"

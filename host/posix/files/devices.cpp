@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <string>
 
+#include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
-#include "posix/files/errors.h"
-#include "posix/settings.h"
+#include "posix/base/settings.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/console.h"
 #include "posix/terminal/screen.h"

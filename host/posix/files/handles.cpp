@@ -12,13 +12,13 @@
 #include <ctime>
 #include <string>
 
+#include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
 #include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/devices.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
 #include "posix/files/generations.h"
 #include "posix/files/making.h"
 #include "posix/files/names.h"

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
 #include "posix/files/closed.h"
 #include "posix/files/directories.h"
 #include "posix/files/drives.h"
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
 #include "posix/files/generations.h"
 #include "posix/files/listings.h"
 #include "posix/files/lookup.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
-#include "posix/files/errors.h"
 #include "posix/files/handles.h"
 #include "posix/files/verify.h"
 #include "posix/terminal/break_key.h"

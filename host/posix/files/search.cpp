@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
 #include "posix/files/dates.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
 #include "posix/files/generations.h"
 #include "posix/files/name_text.h"
 #include "posix/files/names.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <new>
 
+#include "posix/base/escapes.h"
 #include "posix/files/directories.h"
-#include "posix/files/escapes.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
 #include "posix/base/interrupted.h"
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
 #include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/printable.h"
