@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
 
 namespace posix {
 

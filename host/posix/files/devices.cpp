@@ -14,9 +14,9 @@
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
 #include "posix/base/settings.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/console.h"
 #include "posix/terminal/screen.h"
+#include "posix/terminal/waits.h"
 #include "sys/dos.h"
 
 namespace posix {

@@ -25,7 +25,6 @@
 #include "posix/files/no_memory.h"
 #include "posix/files/sharing.h"
 #include "posix/files/verify.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/progress.h"
 #include "posix/terminal/screen.h"
 #include "sys/host.h"

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/base/break_key.h"
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
 #include "posix/files/handles.h"
 #include "posix/files/verify.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/screen.h"
 #include "sys/dos_text.h"
 #include "sys/host.h"

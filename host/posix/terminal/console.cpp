@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <new>
 
+#include "posix/base/break_key.h"
 #include "posix/base/escapes.h"
 #include "posix/files/directories.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
 #include "posix/terminal/line_editor.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "posix/base/interrupted.h"
-#include "posix/terminal/break_key.h"
+#include "posix/terminal/waits.h"
 
 namespace posix {
 namespace {

@@ -12,12 +12,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "posix/base/break_key.h"
 #include "posix/base/errors.h"
 #include "posix/base/escapes.h"
 #include "posix/base/interrupted.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/printable.h"
+#include "posix/terminal/waits.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
