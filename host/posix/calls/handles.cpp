@@ -1,7 +1,7 @@
 // The handle table of the Linux host and the calls on handles: create, open,
 // close, read, write, seek, delete, and the file's date and time.
 // Handles 0 to 2 are the console; files and devices take 5 to 24.
-#include "posix/files/handles.h"
+#include "posix/calls/handles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
+#include "posix/calls/devices.h"
 #include "posix/files/closed.h"
 #include "posix/files/dates.h"
-#include "posix/files/devices.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
 #include "posix/files/generations.h"

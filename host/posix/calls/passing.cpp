@@ -11,7 +11,7 @@
 #include "posix/base/break_key.h"
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
-#include "posix/files/handles.h"
+#include "posix/calls/handles.h"
 #include "posix/files/verify.h"
 #include "posix/terminal/screen.h"
 #include "sys/dos_text.h"

@@ -2,7 +2,7 @@
 // and reads nothing, prn and lpt1 append to the file named by VELTRIX_PRN,
 // aux and com1 read and write the one named by VELTRIX_AUX. A device that
 // is not set up is refused with "Access denied".
-#include "posix/files/devices.h"
+#include "posix/calls/devices.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
 #include "posix/base/settings.h"
-#include "posix/terminal/console.h"
+#include "posix/calls/console.h"
 #include "posix/terminal/screen.h"
 #include "posix/terminal/waits.h"
 #include "sys/dos.h"

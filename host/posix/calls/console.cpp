@@ -1,6 +1,6 @@
 // The Linux console's reads: the line input (0Ah), the key input (08h) and
 // the device con, with line editing on a terminal.
-#include "posix/terminal/console.h"
+#include "posix/calls/console.h"
 
 #include <cerrno>
 #include <cstddef>
