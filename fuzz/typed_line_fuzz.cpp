@@ -20,7 +20,7 @@
 #include <string>
 
 #include "loop/copy_main.h"
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 
