@@ -85,21 +85,22 @@ bool keeps_holes(int from, int to) {
 
 // Where the data at or after `at` begins in the source: `at` itself (also
 // when the filesystem cannot tell), the end of the hole it lies in, or its
-// end when only a hole is left; -1 when the source ends at `at` (it shrank).
+// end when only a hole is left; -ENXIO when the source ends at `at` (it
+// shrank).
 off_t data_from(int fd, off_t at) {
     const off_t data = ::lseek(fd, at, SEEK_DATA);
     if (data >= 0) return data;
     if (errno != ENXIO) return at;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= at) return -1;
+    if (::fstat(fd, &st) != 0 || st.st_size <= at) return -ENXIO;
     return st.st_size;
 }
 
-// Whether the kernel cannot copy between these files at all (another
-// filesystem, a filesystem without the call).
-bool kernel_cannot_copy(int error) {
-    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
-           error == EBADF;
+// Whether a copy's result (minus errno) says the kernel cannot copy between
+// these files at all (another filesystem, a filesystem without the call).
+bool kernel_cannot_copy(ssize_t result) {
+    return result == -EXDEV || result == -EINVAL || result == -EOPNOTSUPP || result == -ENOSYS ||
+           result == -EBADF;
 }
 
 // Copies up to `count` bytes at *in_at to *out_at through the host's buffer,
@@ -125,7 +126,7 @@ ssize_t copy_through_buffer(int from, off_t* in_at, int to, off_t* out_at, size_
 }
 
 // Moves `want` bytes from `from` (the program's handle `handle`) to `to`, or
-// fewer when the source ends or a call fails, with the error in *error. A
+// fewer when the source ends or a call fails, with minus errno in *error. A
 // break cuts the move short at the next chunk's edge: the kernel stops early
 // for the signal, and what is left of that chunk is moved before returning.
 // With `holes` the source's holes are skipped in both files instead of
@@ -138,7 +139,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
     const off_t in_start = ::lseek(from, 0, SEEK_CUR);
     const off_t out_start = ::lseek(to, 0, SEEK_CUR);
     if (in_start < 0 || out_start < 0) {
-        *error = errno;
+        *error = -errno;
         return 0;
     }
     // The calls move explicit offsets, and the files are put there at the
@@ -182,7 +183,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
                               : interrupted_call([&] {
                                     return ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
                                 });
-        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(static_cast<int>(-n))) {
+        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(n)) {
             through_buffer = true;
             continue;
         }
@@ -192,7 +193,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
             continue;
         }
         if (n <= 0) {
-            *error = static_cast<int>(-n);
+            *error = static_cast<int>(n);
             break;
         }
         moved += static_cast<size_t>(n);
@@ -203,13 +204,13 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
     // A hole at the end has no data to write: the size makes it. Where that
     // fails, nothing counts as moved and the buffer starts again.
     if (ends_in_hole && ::ftruncate(to, out_at) != 0) {
-        *error = errno;
+        *error = -errno;
         moved = 0;
         in_at = in_start;
         out_at = out_start;
     }
     if (::lseek(from, in_at, SEEK_SET) < 0 || ::lseek(to, out_at, SEEK_SET) < 0) {
-        *error = errno;
+        *error = -errno;
         return 0;
     }
     return moved;
