@@ -264,13 +264,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!arg.empty()) args.push_back(arg);
+    // A long option is refused before the line is measured or built.
+    std::erase_if(args, [](const std::string& a) { return a.rfind("--", 0) == 0; });
     if (!kArgumentsStayApart) {
         std::erase_if(
             args, [](const std::string& a) { return !a.empty() && (a[0] == '=' || a[0] == '+'); });
     }
     if (flags & 4) {
         const size_t length = LINE_LIMIT - 160 + data[1];
-        const std::string long_arg(length, data[2] == 0 ? 'x' : static_cast<char>(data[2]));
+        char fill = data[2] == 0 ? 'x' : static_cast<char>(data[2]);
+        // The same arguments as above are left out, as long ones too.
+        if (fill == '-' || (!kArgumentsStayApart && (fill == '=' || fill == '+'))) fill = 'x';
+        const std::string long_arg(length, fill);
         if (flags & 8) {
             args.push_back(long_arg);
         } else {

@@ -80,13 +80,5 @@ int16_t make_dest_name(char* target, const char* source) {
     const uint16_t filled = fill_pattern(pattern_work, source_last, nullptr);
     if (static_cast<uint32_t>(kept) + filled + 1 > PATH_SIZE) return -1;
     fill_pattern(pattern_work, source_last, out);
-    // A name given no extension ends in the pattern's '.', which means just
-    // that. A Linux name is made without it, as the rule stays the pattern's
-    // and reaches no file spelled with its dot (a found name's own dots
-    // travel escaped).
-    if (LINUX_NAMES) {
-        uint16_t length = string_length(out);
-        while (length > 1 && out[length - 1] == '.') out[--length] = '\0';
-    }
     return 0;
 }

@@ -35,6 +35,19 @@ int16_t load_path(char* path, const char* name) {
     return -1;
 }
 
+// The '.' a pattern leaves behind a name without an extension means just
+// that, and the DOS layout's same-file check drops it. A Linux name keeps a
+// trailing dot the user types, so there a name made through a pattern loses
+// its trailing dots here instead (a found name's own dots travel escaped).
+// Not those of a last component that is all dots ('.' and '..').
+void drop_trailing_dots(char* name) {
+    char* last = final_component(name);
+    uint16_t length = string_length(last);
+    uint16_t kept = length;
+    while (kept > 0 && last[kept - 1] == '.') --kept;
+    if (kept > 0) last[kept] = '\0';
+}
+
 // The source is the destination; check_same_file has dropped its chunk.
 bool same_file(char* source, int16_t report) {
     return check_same_file(source, command.dest_path, report) != 0;
@@ -148,11 +161,13 @@ void append_further_sources() {
         const Taken taken = take_source(command.extra_path);
         if (taken == Taken::none) break;
         if (taken == Taken::refused) continue;
+        const bool patterned = has_wildcard(command.extra_path);
         if (make_dest_name(command.extra_path, command.dest_path) != 0) {
             report_name_too_long();
             continue;
         }
         if (command.echo_names != 0) echo_file_name(command.extra_path);
+        if (LINUX_NAMES && patterned) drop_trailing_dots(command.extra_path);
         if (same_file(command.extra_path, 1)) continue;
         if (copy_into_dest(command.extra_path) != 0) break;
     }
@@ -167,6 +182,7 @@ Next copy_to_own_dest() {
         drop_source();
         return Next::end_command;
     }
+    if (LINUX_NAMES) drop_trailing_dots(command.dest_path);
     // A host whose names may hold '*' or '?' can find such a file, but a
     // destination named after it cannot be made: that file is refused, and
     // the walk goes on to the next.

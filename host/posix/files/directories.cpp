@@ -76,7 +76,7 @@ bool stands_for(const Held& h, const struct stat& st) {
 
 int directory_fd(const std::string& dir, const struct stat& dir_st) {
     vouched = nullptr;
-    if (!walk_on_a_file()) return -1;
+    if (!walk_stated_on_file()) return -1;
     Held* h = held_for(dir);
     if (h != nullptr && !stands_for(*h, dir_st)) {
         drop(h);
@@ -89,14 +89,14 @@ int directory_fd(const std::string& dir, const struct stat& dir_st) {
 }
 
 bool stat_held_directory(const std::string& dir, const struct stat& dir_st, struct stat* now) {
-    if (!walk_on_a_file()) return false;
+    if (!walk_stated_on_file()) return false;
     const Held* h = held_for(dir);
     return h != nullptr && stands_for(*h, dir_st) && ::fstat(h->fd, now) == 0;
 }
 
 int open_in_directory(const std::string& dir, const std::string& leaf, int flags,
                       const struct stat& file_st, struct stat* opened) {
-    if (!walk_on_a_file() || leaf.empty()) return -1;
+    if (!walk_stated_on_file() || leaf.empty()) return -1;
     Held* h = held_for(dir);
     if (h == nullptr) h = open_held(dir);
     if (h == nullptr) return -1;

@@ -230,7 +230,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         key = letter;
         key.append(text, 0, cut + 1);
     }
-    if (!key.empty() && walk_on_a_file()) {
+    if (!key.empty() && walk_stated_on_file()) {
         for (const Reached& entry : reached) {
             if (entry.text != key) continue;
             walk->dir = entry.dir;
@@ -410,6 +410,9 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
         from = last;
     }
+    // A trailing dot (as a pattern gives a name without an extension) means
+    // no extension, and no part of a password.
+    drop_trailing_dots(&from);
     r.leaf.assign(from, 0, password_start(from));
     drop_trailing_dots(&r.leaf);
     unescape_name(&r.leaf);
@@ -463,7 +466,7 @@ const Resolved& resolve(const char* name, Intent intent) {
         answer_from_closed(false);
         return answer;
     }
-    if (!walk_on_a_file() || name[0] == '\0') {
+    if (!walk_stated_on_file() || name[0] == '\0') {
         resolve_afresh(name, lowered.c_str(), &answer);
         return answer;
     }

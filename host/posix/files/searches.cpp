@@ -68,7 +68,7 @@ bool walk_is_on_a_file = false;
 
 }  // namespace
 
-bool walk_on_a_file() {
+bool walk_stated_on_file() {
     return walk_is_on_a_file;
 }
 

@@ -86,7 +86,7 @@ struct CurrentMatch {
 bool current_match(const std::string& spelled, CurrentMatch* match);
 // Whether the program's walk is on one file a search found, as the program
 // last stated it (host::walk_on_file).
-bool walk_on_a_file();
+bool walk_stated_on_file();
 // Whether a live search runs over this Linux directory.
 bool searches_directory(const std::string& dir);
 

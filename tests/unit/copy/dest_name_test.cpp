@@ -52,10 +52,8 @@ TEST_F(DestName, FillsTheLastComponentFromTheSource) {
         {"x.txt", "*.*", "x.txt"},
         {"x.txt", "*.bak", "x.bak"},
         {"x.txt", "*", "x"},
-        // The empty extension's '.' stays in the DOS layout; a Linux name
-        // is made without it.
-        {"readme", "*.*", LINUX_NAMES ? "readme" : "readme."},
-        {"readme", "*.", LINUX_NAMES ? "readme" : "readme."},
+        {"readme", "*.*", "readme."},
+        {"readme", "*.", "readme."},
         {"readme", "*.bak", "readme.bak"},
         {"readme", "????????.bak", "readme.bak"},
         {"abcdef.txt", "???.bak", "abc.bak"},
