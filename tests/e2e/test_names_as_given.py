@@ -6,7 +6,7 @@ for."""
 import os
 import unittest
 
-from harness import CopyTestCase, counted
+from harness import FAILED, CopyTestCase, counted
 
 NOT_FOUND = b"File not found\r\n"
 PROMPT = b"Copy:- "
@@ -33,7 +33,7 @@ class EmptyArguments(CopyTestCase):
         ]
         for args, env in cases:
             with self.subTest(args=args, env=env):
-                self.assertOutput(self.run_copy(*args, env=env), NOT_FOUND + counted(0))
+                self.assertOutput(self.run_copy(*args, env=env), NOT_FOUND + counted(0), FAILED)
                 self.assertEqual(self.read("f.txt"), b"old")
                 self.assertEqual(sorted(os.listdir(self.dir)), ["backup", "f.txt"])
 
@@ -135,14 +135,14 @@ class LoneDash(CopyTestCase):
         # to be copied onto itself.
         for args in (["sub/n.txt", "-"], ["-", "b.txt"], ["-b", "-", "sub/n.txt", "x"]):
             with self.subTest(args=args):
-                self.assertOutput(self.run_copy(*args), self.INVALID)
+                self.assertOutput(self.run_copy(*args), self.INVALID, FAILED)
                 self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
         # Nor does a dash with no letter behind it: c-1 was made.
-        self.assertOutput(self.run_copy("b.txt", "c", "-1"), b"Invalid option:  `-1'")
+        self.assertOutput(self.run_copy("b.txt", "c", "-1"), b"Invalid option:  `-1'", FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
         result = self.run_copy(stdin=b"sub/n.txt -\n- b.txt\n")
         self.assertOutput(result, PROMPT + b"\r\n" + self.INVALID + PROMPT + b"\r\n" +
-                          self.INVALID + PROMPT)
+                          self.INVALID + PROMPT, FAILED)
         self.assertEqual(sorted(os.listdir(self.dir)), ["b.txt", "sub"])
 
     def test_dot_slash_dash_names_the_file(self):
