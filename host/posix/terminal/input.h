@@ -17,7 +17,7 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
 
-// What next_byte and read_input answer besides bytes.
+// What next_byte answers besides bytes: where the keys stand, no failure.
 constexpr int kEnd = -1;
 constexpr int kBroken = -2;
 constexpr int kTimeout = -3;
