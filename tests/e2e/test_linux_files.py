@@ -15,6 +15,12 @@ def local_time(*fields):
 
 
 class LinuxFiles(CopyTestCase):
+    def skip_unless_runnable_by(self, as_user):
+        try:
+            subprocess.run([BINARY, "--version"], cwd=self.dir, stdout=subprocess.DEVNULL,
+                           preexec_fn=as_user, timeout=30)
+        except PermissionError:
+            self.skipTest("the build lies where another user cannot run it")
 
     def test_mixed_case_names(self):
         self.write("Docs/ReadMe.TXT", "readme")
@@ -165,11 +171,7 @@ class LinuxFiles(CopyTestCase):
             os.setgid(1234)
             os.setuid(1234)
 
-        try:
-            subprocess.run([BINARY, "--version"], cwd=self.dir, stdout=subprocess.DEVNULL,
-                           preexec_fn=as_user, timeout=30)
-        except PermissionError:
-            self.skipTest("the build lies where another user cannot run it")
+        self.skip_unless_runnable_by(as_user)
         for (owner, group), mode, writable in cases:
             with self.subTest(owner=owner, group=group, mode=oct(mode)):
                 dest = self.write("dest", "old")
@@ -198,6 +200,7 @@ class LinuxFiles(CopyTestCase):
             os.setgid(1234)
             os.setuid(1234)
 
+        self.skip_unless_runnable_by(as_user)
         for source_mode, dest, dest_mode, output, kept in (
                 (0o600, "pub", 0o666, b"Access denied\r\n" + counted(0), True),
                 (0o640, "pub", 0o646, b"Access denied\r\n" + counted(0), True),
