@@ -13,6 +13,7 @@ ratio, the bound and whether it holds. --quick uses smaller sizes.
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -24,10 +25,11 @@ MIB = 1 << 20
 results = []
 
 
-def spawn(argv, cwd, shell=False):
+def spawn(argv, cwd, shell=False, stderr=None):
     """Runs a command with its output thrown away; returns its seconds."""
     start = time.perf_counter()
-    code = subprocess.run(argv, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL).returncode
+    code = subprocess.run(argv, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL,
+                          stderr=stderr).returncode
     elapsed = time.perf_counter() - start
     if code != 0:
         raise SystemExit("%s exited %d" % (argv if shell else " ".join(argv), code))
@@ -46,11 +48,12 @@ def peak_kib(argv, cwd):
     return kib
 
 
-def interleaved(rounds, mine, peer, reset=None):
+def interleaved(rounds, mine, peer, reset=None, runs=None):
     """Median seconds of two zero-argument runners measured in turn, the
     one that goes first changing every round: a big file's run is slower
     first in a round, as the disk still takes in what the round before
-    wrote, and a fixed order would charge that to one side alone."""
+    wrote, and a fixed order would charge that to one side alone. `runs`,
+    when given, receives each side's list of seconds."""
     a, b = [], []
     for i in range(rounds):
         order = ((mine, a), (peer, b)) if i % 2 == 0 else ((peer, b), (mine, a))
@@ -58,13 +61,22 @@ def interleaved(rounds, mine, peer, reset=None):
             if reset:
                 reset()
             times.append(runner())
+    if runs is not None:
+        runs.extend((a, b))
     return statistics.median(a), statistics.median(b)
 
 
-def report(name, ratio, bound, detail=""):
+def spread(runs):
+    """The range of each side's runs, for a reader to judge the noise."""
+    return "(copy %.2f-%.2f s, peer %.2f-%.2f s)" % (min(runs[0]), max(runs[0]), min(runs[1]),
+                                                      max(runs[1]))
+
+
+def report(name, ratio, bound, detail="", digits=2):
     holds = ratio <= bound
     results.append(holds)
-    print("%-44s %6.2f  <= %-5.2f %-4s %s" % (name, ratio, bound, "ok" if holds else "FAIL", detail))
+    print("%-44s %6.*f  <= %-5.*f %-4s %s" %
+          (name, digits, ratio, digits, bound, "ok" if holds else "FAIL", detail))
     sys.stdout.flush()
 
 
@@ -98,8 +110,7 @@ def expect_size(path, size):
 
 def relative_names(directory, work):
     """The files of a directory as the commands, run in the work directory,
-    name them: short enough that 40,000 fit one argument list wherever
-    --dir puts the work."""
+    name them, the same wherever --dir puts the work."""
     return sorted(os.path.join(os.path.relpath(directory, work), n) for n in os.listdir(directory))
 
 
@@ -134,26 +145,90 @@ def make_small_dir(work, count):
     return src, relative_names(src, work)
 
 
-def small_files(binary, work, counts, rounds):
-    """Each count's files by wildcard against cp -p, all sizes measured in
-    one interleaved run so that the machine's drift between them does not
-    pass for growth: {count: (copy's median, cp's median)}."""
-    sets = {count: make_small_dir(work, count) for count in counts}
+def small_files(binary, work, sets, rounds):
+    """Each set's files by wildcard against cp -p, all sizes measured in one
+    interleaved run so that the machine's drift between them does not pass
+    for growth: {count: (copy's median, cp's median)}."""
     dst = os.path.join(work, "out")
-    times = {count: ([], []) for count in counts}
+    times = {count: ([], []) for count in sets}
     for i in range(rounds):
-        for count in counts:
-            src, names = sets[count]
+        for count, (src, names) in sets.items():
             runs = [(0, [binary, rel(src) + "/*.*", rel(dst)]), (1, ["cp", "-p", *names, rel(dst)])]
             # Who goes first changes every round, as in interleaved().
             for side, command in runs if i % 2 == 0 else runs[::-1]:
                 fresh_dir(dst)
                 times[count][side].append(spawn(command, work))
                 expect_files(dst, count)
-    for src, _ in sets.values():
-        shutil.rmtree(src, True)
     shutil.rmtree(dst, True)
     return {count: (statistics.median(a), statistics.median(b)) for count, (a, b) in times.items()}
+
+
+def calls_by_name(argv, cwd):
+    """The system calls of one run, {name: count}, as strace -c counts them."""
+    report_file = os.path.join(cwd, ".calls")
+    spawn(["strace", "-c", "-o", report_file, *argv], cwd)
+    calls = {}
+    with open(report_file) as f:
+        for line in f:
+            # % time, seconds, usecs/call, calls, errors (blank when none), name
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                calls[fields[-1]] = int(fields[3])
+    os.unlink(report_file)
+    return calls
+
+
+def user_instructions(argv, cwd):
+    """The instructions one run executes in user space, {"all": count}, as
+    callgrind counts them (the dynamic loader's and the libraries' too)."""
+    out_file = os.path.join(cwd, ".callgrind")
+    spawn(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file, *argv], cwd,
+          stderr=subprocess.DEVNULL)
+    with open(out_file) as f:
+        total = next(int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:")))
+    os.unlink(out_file)
+    return {"all": total}
+
+
+def bench_counts(binary, work, sets, n):
+    """Calls and user instructions a file, copy's and cp -p's, beside the
+    times: they move with the code alone, where the times move with the
+    machine too."""
+    dst = os.path.join(work, "out")
+    commands = {
+        "copy": lambda count: [binary, rel(sets[count][0]) + "/*.*", rel(dst)],
+        "cp -p": lambda count: ["cp", "-p", *sets[count][1], rel(dst)],
+    }
+
+    def per_file(measure, side):
+        """What one more file costs a side: `measure` of its run over n
+        files less that over one, which holds the start-up and the fixed
+        costs of a command, shared out over the files between them."""
+        counted = []
+        for count in (1, n):
+            fresh_dir(dst)
+            counted.append(measure(commands[side](count), work))
+            expect_files(dst, count)
+        few, many = counted
+        return {key: (many.get(key, 0) - few.get(key, 0)) / (n - 1) for key in set(few) | set(many)}
+
+    if shutil.which("strace"):
+        calls = {side: per_file(calls_by_name, side) for side in commands}
+        report("small: calls a file (strace -c)", sum(calls["copy"].values()), 13,
+               "(cp -p %.1f)" % sum(calls["cp -p"].values()), digits=1)
+        for side, by_name in calls.items():
+            shown = sorted(((count, name) for name, count in by_name.items() if count >= 0.05),
+                           reverse=True)
+            print("    %-6s %s" % (side + ":", ", ".join("%s %.1f" % (name, c) for c, name in shown)))
+    else:
+        print("small: calls a file not measured: strace is not installed")
+    if shutil.which("valgrind"):
+        mine, peer = (per_file(user_instructions, side)["all"] for side in commands)
+        report("small: user instructions a file (callgrind)", mine, 9000, "(cp -p %.0f)" % peer,
+               digits=0)
+    else:
+        print("small: user instructions a file not measured: valgrind is not installed")
+    shutil.rmtree(dst, True)
 
 
 def small_dirs(binary, work, dirs, each, rounds):
@@ -192,23 +267,33 @@ def small_dirs(binary, work, dirs, each, rounds):
 
 def bench_small(binary, work, args):
     n = args.files
-    # Each doubling of the directory may cost copy no more than it costs
-    # cp -p, and a tenth of the time once over: a part that grows faster than
-    # the files shows here long before it shows in the ratio.
-    timed = small_files(binary, work, (n // 2, n, 2 * n), args.rounds)
+    # Each doubling of the directory, up to four times the count, may cost
+    # copy no more than it costs cp -p, and a tenth of the time once over: a
+    # part that grows faster than the files shows here long before it shows
+    # in the ratio.
+    counts = (n // 2, n, 2 * n, 4 * n)
+    sets = {count: make_small_dir(work, count) for count in (1,) + counts}
+    timed = small_files(binary, work, {count: sets[count] for count in counts}, args.rounds)
     mine, peer = timed[n]
     report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.05,
            "(%.0f us/file vs %.0f)" % (mine / n * 1e6, peer / n * 1e6))
-    for smaller, larger in ((n // 2, n), (n, 2 * n)):
+    for smaller, larger in zip(counts, counts[1:]):
         growth = timed[larger][0] / timed[smaller][0]
         peer_growth = timed[larger][1] / timed[smaller][1]
         report("small: growth %d -> %d files" % (smaller, larger), growth, peer_growth + 0.1,
                "(cp -p %.2f)" % peer_growth)
+    bench_counts(binary, work, sets, n)
+    for src, _ in sets.values():
+        shutil.rmtree(src, True)
     d_mine, d_peer = small_dirs(binary, work, 10, n // 10, args.rounds)
     report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.05)
 
 
 def bench_big(binary, work, args):
+    # A 4 GiB output comes near the most the kernel lets stay dirty on a
+    # machine of some 20 GiB: while other work takes memory the limit falls
+    # under it, and a run waits on the disk for its last part, three times
+    # as long. The spread shown beside the ratio tells such a run.
     sizes = [args.big_mib]
     if args.huge_mib:
         sizes.append(args.huge_mib)
@@ -216,14 +301,16 @@ def bench_big(binary, work, args):
         src = os.path.join(work, "big")
         write_file(src, mib * MIB)
         out = os.path.join(work, "big.out")
+        runs = []
         mine, peer = interleaved(
             args.rounds,
             lambda: spawn([binary, "-b", rel(src), rel(out)], work),
             lambda: spawn(["cp", src, out], work),
             reset=lambda: remove_and_settle(out, 4.0 if mib > args.big_mib else 0.0),
+            runs=runs,
         )
         expect_size(out, mib * MIB)
-        report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05)
+        report("big: %d MiB binary vs cp" % mib, mine / peer, 1.05, spread(runs))
         os.unlink(src)
         os.path.exists(out) and os.unlink(out)
 
@@ -231,14 +318,16 @@ def bench_big(binary, work, args):
     for p in parts:
         write_file(p, args.part_mib * MIB)
     out = os.path.join(work, "joined")
+    runs = []
     mine, peer = interleaved(
         args.rounds,
         lambda: spawn([binary, "-b", "a+b+c", rel(out)], work),
         lambda: spawn("cat a b c > %s" % out, work, shell=True),
         reset=lambda: remove_and_settle(out),
+        runs=runs,
     )
     expect_size(out, 3 * args.part_mib * MIB)
-    report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05)
+    report("big: a+b+c (3 x %d MiB) vs cat" % args.part_mib, mine / peer, 1.05, spread(runs))
     for p in parts + [out]:
         os.unlink(p)
 
@@ -247,13 +336,23 @@ def bench_ascii(binary, work, args):
     src = os.path.join(work, "text")
     write_file(src, args.big_mib * MIB)
     out = os.path.join(work, "text.out")
+
+    def copy_checked(switch, size):
+        """A run in one mode, its output checked at once: which mode ran
+        last changes with the count of rounds."""
+        def run():
+            seconds = spawn([binary, switch, rel(src), rel(out)], work)
+            expect_size(out, size)
+            return seconds
+        return run
+
+    # The ASCII copy ends the text it writes with a 0x1A.
     mine, peer = interleaved(
         args.rounds,
-        lambda: spawn([binary, "-a", rel(src), rel(out)], work),
-        lambda: spawn([binary, "-b", rel(src), rel(out)], work),
+        copy_checked("-a", args.big_mib * MIB + 1),
+        copy_checked("-b", args.big_mib * MIB),
         reset=lambda: remove_and_settle(out),
     )
-    expect_size(out, args.big_mib * MIB)
     report("ascii: %d MiB -a vs -b" % args.big_mib, mine / peer, 1.1)
     os.unlink(src)
     os.path.exists(out) and os.unlink(out)
@@ -327,18 +426,23 @@ def bench_memory(binary, work, args):
         os.unlink(os.path.join(src, "M%05d.bin" % i))
     fresh_dir(dst)
     mine_half = peak_kib([binary, rel(src) + "/*.*", rel(dst)], work)
-    # What the listing of the directory itself takes is allowed; beyond that
-    # nothing may grow with the count.
+    # What the listings of the directories take is allowed (a name and a few
+    # words each, for the source and for the destination: about 60 bytes a
+    # file); nothing else may grow with the count.
     per_file = (mine - mine_half) * 1024 / (n - half)
-    print("%-44s %6.0f bytes a file beyond %d files" % ("memory: growth", per_file, half))
+    report("memory: bytes a file beyond %d files" % half, per_file, 128, digits=0)
     shutil.rmtree(src, True)
     shutil.rmtree(dst, True)
+    # Whatever the size, in the kernel's pass and through the read-ahead
+    # buffer alike.
     big = os.path.join(work, "mbig")
     write_file(big, args.big_mib * MIB)
-    mine_big = peak_kib([binary, "-b", rel(big), rel(big) + ".out"], work)
-    report("memory: peak copying %d MiB under 4 MiB" % args.big_mib, mine_big / 4096, 1.0, "(%d KiB)" % mine_big)
+    for switches in (["-b"], ["-a"], ["-b", "-v"]):
+        mine_big = peak_kib([binary, *switches, rel(big), rel(big) + ".out"], work)
+        report("memory: peak at %d MiB %s under 4 MiB" % (args.big_mib, " ".join(switches)),
+               mine_big / 4096, 1.0, "(%d KiB)" % mine_big)
+        remove_and_settle(big + ".out")
     os.unlink(big)
-    os.unlink(big + ".out")
 
 
 BENCHES = {
@@ -368,6 +472,13 @@ def main():
     args.verify_mib = 128 if quick else 1024
     args.startup_runs = 50 if quick else 200
     args.memory_files = 8000 if quick else 40000
+    # cp -p takes 80,000 names in one argument list, which the kernel allows
+    # as large as a quarter of the stack's limit: every command run gets a
+    # limit that lets the list in.
+    soft, hard = resource.getrlimit(resource.RLIMIT_STACK)
+    wanted = 64 * MIB if hard == resource.RLIM_INFINITY else min(64 * MIB, hard)
+    if soft != resource.RLIM_INFINITY and soft < wanted:
+        resource.setrlimit(resource.RLIMIT_STACK, (wanted, hard))
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         raise SystemExit("no binary at %s: build the default preset first" % binary)

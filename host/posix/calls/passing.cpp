@@ -22,12 +22,13 @@ namespace {
 
 // The page cache takes a copy in large pages only where the destination's
 // offset and each piece's length are multiples of this; otherwise it falls
-// back to small pages and the copy runs a third slower.
+// back to small pages and the copy runs a third slower. That holds while
+// the page cache takes the data freely: once the copy runs against the
+// kernel's limit of unwritten data, large pages make it slower (measured on
+// a 4 GiB copy: its second half twice as slow). So only the first call is
+// aligned, and later ones start where the kernel's own limit of one call,
+// just under 2 GiB and off the alignment, left the one before.
 constexpr off_t kAlignment = off_t{2} << 20;
-// The most one call moves: a multiple of the alignment, under the kernel's
-// own limit, and large, since the kernel's copy of many gigabytes runs
-// measurably slower in smaller calls; the progress line moves between them.
-constexpr size_t kPiece = size_t{1} << 30;
 
 // The pieces moved through the buffer: read at most this much at a time,
 // and written up to the destination's offsets on a boundary where the page
@@ -57,12 +58,14 @@ size_t whole_chunks_left(int fd, size_t size) {
     return left - left % size;
 }
 
-// The length of the next call: up to the destination's next aligned offset
-// first, then whole pieces.
-size_t next_piece(off_t at, size_t left) {
-    const size_t to_edge = static_cast<size_t>((kAlignment - at % kAlignment) % kAlignment);
-    size_t piece = to_edge != 0 ? to_edge : kPiece;
-    return piece < left ? piece : left;
+// The length of the next call: for the first, up to the destination's next
+// aligned offset; then all that remains, as much of it as one call takes.
+// A break still ends a call at once, whatever its length: the kernel's copy
+// stops for a signal and answers what it moved.
+size_t next_piece(off_t at, size_t left, bool first) {
+    const size_t to_edge =
+        first ? static_cast<size_t>((kAlignment - at % kAlignment) % kAlignment) : 0;
+    return to_edge != 0 && to_edge < left ? to_edge : left;
 }
 
 // The first chunk edge at or after `at`, counted from the pass's start.
@@ -151,6 +154,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
     off_t data_end = in_at;
     bool ends_in_hole = false;
     bool through_buffer = false;
+    bool called = false;
     while (moved < want) {
         if (holes && in_at >= data_end) {
             const off_t data = data_from(from, in_at);
@@ -174,7 +178,8 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
                 data_end = hole;
             }
         }
-        size_t piece = next_piece(out_at, want - moved);
+        size_t piece = next_piece(out_at, want - moved, !called);
+        called = true;
         if (holes && static_cast<size_t>(data_end - in_at) < piece) {
             piece = static_cast<size_t>(data_end - in_at);
         }
