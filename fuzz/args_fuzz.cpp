@@ -45,7 +45,9 @@ std::vector<std::string> names_of(const std::vector<std::string>& args, bool equ
             names.push_back(arg);
             continue;
         }
-        // An option's letters may have a name behind them ("-afile").
+        // A long option ("--version") holds no name; an option's letters
+        // may have one behind them ("-afile").
+        if (arg.compare(0, 2, "--") == 0) continue;
         size_t from = 0;
         if (arg[0] == '-') {
             from = 1;
@@ -73,17 +75,42 @@ std::string folded(std::string name) {
     return name;
 }
 
+// The last component, behind any directory or drive ("v:name").
 std::string leaf_of(const std::string& name) {
     const size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    if (slash != std::string::npos) return name.substr(slash + 1);
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<uint8_t>(name[0]))) {
+        return name.substr(2);
+    }
+    return name;
+}
+
+// Each name with the separators behind it in its argument ("a++b+" holds
+// "a++" and "b+"): a separator that joins nothing may stay in the name.
+std::vector<std::string> names_with_separators(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    for (const std::string& arg : args) {
+        std::string name;
+        for (size_t i = 0; i < arg.size(); ++i) {
+            name += arg[i];
+            const bool last_of_run = is_separator(arg[i], true) &&
+                                     (i + 1 == arg.size() || !is_separator(arg[i + 1], true));
+            if (last_of_run) {
+                names.push_back(name);
+                name.clear();
+            }
+        }
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
 }
 
 // Whether a name the host was handed is made of one argument's name: the
 // name itself, a name inside it (a directory's files, or a destination
 // directory and its file's name), or a source's own name taken for its copy.
 bool from_one_name(const std::string& reached, const std::vector<std::string>& names) {
-    // A directory stands for its files, and an empty source for the
-    // current directory's.
+    // A directory or a drive stands for its files, and an empty source for
+    // the current directory's.
     if (reached == "*.*") return true;
     // A run of joining signs with nothing between them is read by the
     // joining syntax alone.
@@ -93,7 +120,7 @@ bool from_one_name(const std::string& reached, const std::vector<std::string>& n
         if (reached == name) return true;
         if (!name.empty() && reached.size() > name.size() &&
             reached.compare(0, name.size(), name) == 0 &&
-            (reached[name.size()] == '/' || name.back() == '/')) {
+            (reached[name.size()] == '/' || name.back() == '/' || name.back() == ':')) {
             return true;
         }
         if (reached == leaf_of(name)) return true;
@@ -136,8 +163,12 @@ std::vector<std::string> joined_by_plus(const std::vector<std::string>& args) {
 }
 
 // A name of the directory itself, with nothing the lookup reads otherwise:
-// no directory, password part, trailing dot or wildcard.
+// no drive, directory, password part or wildcard.
 bool plain_leaf(const std::string& name) {
+    // "e:..." names a drive.
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<uint8_t>(name[0]))) {
+        return false;
+    }
     return name.find_first_not_of('.') != std::string::npos &&
            name.find_first_of("/;*?") == std::string::npos && name.size() < 200;
 }
@@ -163,7 +194,11 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
         carriage_return = carriage_return || arg.find('\r') != std::string::npos;
     }
     const bool too_long = run.output == "Command line too long\r\r\n";
-    if (too_long != (typed > LINE_LIMIT)) {
+    // A long option is refused before the line is measured.
+    bool long_option = false;
+    for (const std::string& arg : args) long_option |= arg.compare(0, 2, "--") == 0 || arg == "-";
+    const bool refused_first = long_option && run.output.compare(0, 14, "Invalid option") == 0;
+    if (too_long != (typed > LINE_LIMIT) && !refused_first) {
         if (!(dos_switches && carriage_return)) fault("the line's length judged wrong", args, run);
     }
     if (run.output == "Carriage return in command line\r\r\n" &&
@@ -177,16 +212,23 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     if (!has_option && holds(run.output, "Invalid option")) {
         fault("an option read from a name", args, run);
     }
+    // A separator that joins nothing may stay in the name ("b+"), also when
+    // a blank stands before it ("b +"), as the joining syntax has it.
+    std::vector<std::string> candidates = names;
+    for (const auto& more :
+         {names_of(args, true), args, joined_by_plus(args), names_with_separators(args)}) {
+        candidates.insert(candidates.end(), more.begin(), more.end());
+    }
     // A wildcard makes names of the files it matches.
     bool wildcard = false;
     for (const std::string& name : names) wildcard |= name.find_first_of("*?") != std::string::npos;
+    // So does a search the program made of its own ("*.*" for an empty
+    // source).
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
-        // A separator that joins nothing may stay in the name ("b+"), also
-        // when a blank stands before it ("b +"), as the joining syntax has it.
-        if (!wildcard && !from_one_name(folded(r.name), names) &&
-            !from_one_name(folded(r.name), names_of(args, true)) &&
-            !from_one_name(folded(r.name), args) &&
-            !from_one_name(folded(r.name), joined_by_plus(args))) {
+        wildcard |= r.pattern && r.name == "*.*";
+    }
+    for (const fuzzrun::Reached& r : fuzzrun::reached()) {
+        if (!wildcard && !from_one_name(folded(r.name), candidates)) {
             fault("a name reached that no argument holds", args, run);
         }
     }
@@ -196,15 +238,17 @@ void check_names(const std::vector<std::string>& args, const std::vector<std::st
     for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
         const std::string made = entry.path().filename().string();
         bool named = false;
-        for (const std::string& name : names) {
+        for (const std::string& name : candidates) {
             // A password part (";...") is no part of the name.
-            const std::string named_part = name.substr(0, name.find(';'));
-            for (const std::string& spelled :
-                 {name, folded(name), named_part, folded(named_part)}) {
+            const std::string named_part = name.substr(0, name.rfind(';'));
+            const std::string first_part = name.substr(0, name.find(';'));
+            for (const std::string& spelled : {name, folded(name), named_part, folded(named_part),
+                                               first_part, folded(first_part)}) {
                 named |= made == spelled || made == leaf_of(spelled) ||
                          made == without_trailing_dots(leaf_of(spelled));
             }
         }
+        named |= made.find_first_not_of("+,=") == std::string::npos;
         if (!named && !wildcard) fault("a file made under a name no argument gives", args, run);
     }
     // The first name is looked up unless the command was refused before.
@@ -264,8 +308,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (!arg.empty()) args.push_back(arg);
-    // A long option is refused before the line is measured or built.
-    std::erase_if(args, [](const std::string& a) { return a.rfind("--", 0) == 0; });
     if (!kArgumentsStayApart) {
         std::erase_if(
             args, [](const std::string& a) { return !a.empty() && (a[0] == '=' || a[0] == '+'); });
@@ -274,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = LINE_LIMIT - 160 + data[1];
         char fill = data[2] == 0 ? 'x' : static_cast<char>(data[2]);
         // The same arguments as above are left out, as long ones too.
-        if (fill == '-' || (!kArgumentsStayApart && (fill == '=' || fill == '+'))) fill = 'x';
+        if (!kArgumentsStayApart && (fill == '=' || fill == '+')) fill = 'x';
         const std::string long_arg(length, fill);
         if (flags & 8) {
             args.push_back(long_arg);

@@ -1,12 +1,16 @@
 // Names a search finds: files of any names (any bytes but NUL and '/', names
 // like devices in any case and with any extension, trailing dots, names that
-// fold alike) made in a directory of their own, then `copy 'src/*.*' dst`
-// run by the whole program on the real host, in process. Each match is
+// fold alike) made in a directory of their own, then copied into another
+// (`copy 'src/*.*' dst`, or from within either) by the whole program on the
+// real host, in process. Each match is
 // copied to a file of its own name, byte for byte, and nothing else is made;
 // no name the program hands the host is taken for a device, and nothing
 // reaches the console, the printer or the serial port.
 //
-// The first byte: bit 0 adds -a, bit 1 adds -b. The rest is the names, each
+// The first byte: bit 0 adds -a, bit 1 adds -b; bit 2 runs the search in
+// src (`copy '*.*' ../dst`), bit 3 in dst with the destination implied
+// (`copy '../src/*.*'`, each copy named after its source). The rest is the
+// names, each
 // ended by '/' (or NUL). A name that begins with a byte from 1 to 6 is a
 // device's name (con, nul, prn, aux, com1, lpt1) in the case the next byte's
 // bits give, followed by the rest; one that is the byte 7 alone is the name
@@ -134,9 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ascii = (data[0] & 3) == 1;
     if (data[0] & 1) args.push_back("-a");
     if (data[0] & 2) args.push_back("-b");
-    args.push_back("src/*.*");
-    args.push_back("dst");
-    const fuzzrun::Run run = fuzzrun::run_program(args, scratch);
+    std::string where = scratch;
+    if (data[0] & 8) {
+        where = dst;
+        args.push_back("../src/*.*");
+    } else if (data[0] & 4) {
+        where = src;
+        args.push_back("*.*");
+        args.push_back("../dst");
+    } else {
+        args.push_back("src/*.*");
+        args.push_back("dst");
+    }
+    const fuzzrun::Run run = fuzzrun::run_program(args, where, scratch);
 
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
         if (r.device != hostshared::Device::none) fault("taken for a device", r.name, names, run);

@@ -11,5 +11,5 @@
 // An argument never joins the name before it: an argument that starts with
 // a separator ("=", "+") is no piece of the name before it ("copy a b =" and
 // "copy a b +" make no "b=" or "b+"). One of '-' and a character that is no
-// letter ("-1", "-.") is refused as an option already.
+// letter ("-1", "-.", "-v ") is refused as an option.
 constexpr bool kArgumentsStayApart = FUZZ_ALL_ORACLES;

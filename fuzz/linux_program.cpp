@@ -44,11 +44,13 @@ bool inside(const posix::Resolved& r) {
 }
 
 void record(const char* given, bool pattern, const posix::Resolved& r) {
-    // An empty argument travels as an escape of its own.
-    const bool empty = std::string(given) == "\xff\x80";
+    // An empty argument travels as an escape of its own, of the NUL that no
+    // Linux name holds.
+    std::string name = posix::unescaped(given);
+    std::erase(name, '\0');
     names_reached.push_back(
-        {given, empty ? std::string() : posix::unescaped(given), pattern, r.device, r.path,
-         r.parent, r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
+        {given, name, pattern, r.device, r.path, r.parent,
+         r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
 }
 
 // What the host answers for a name that leaves the directory: a missing one.
@@ -79,12 +81,13 @@ void remove_tree(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
-Run run_program(const std::vector<std::string>& args, const std::string& directory) {
+Run run_program(const std::vector<std::string>& args, const std::string& directory,
+                const std::string& confined) {
     static int output_fd = memfd_create("copy-output", 0);
     // The fuzzer writes what it finds relative to where it was started.
     static const std::string started_in = std::filesystem::current_path().string();
     names_reached.clear();
-    confined_to = directory;
+    confined_to = confined.empty() ? directory : confined;
     if (chdir(directory.c_str()) != 0) std::abort();
     posix::reload_drives();
 

@@ -38,8 +38,10 @@ std::string make_scratch(const char* tag);
 void remove_tree(const std::string& path);
 
 // Runs the program with `args` (not counting the program's name) in
-// `directory`, which it may not leave.
-Run run_program(const std::vector<std::string>& args, const std::string& directory);
+// `directory`; it reaches no name outside `confined` (by default the
+// directory itself).
+Run run_program(const std::vector<std::string>& args, const std::string& directory,
+                const std::string& confined = std::string());
 
 // Bytes shown with C escapes, for a report.
 std::string shown(const std::string& bytes);

@@ -10,14 +10,17 @@
 // table below.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "loop/copy_main.h"
 #include "posix/base/escapes.h"
@@ -105,6 +108,14 @@ void fail(const char* what) {
     std::abort();
 }
 
+// The echo is read as it comes, so that the editor's writes never wait.
+void read_echo() {
+    char sink[4096];
+    for (;;) {
+        if (read(master_fd, sink, sizeof sink) < 0 && errno != EINTR) return;
+    }
+}
+
 // Standard input becomes a pseudo-terminal in raw mode: what is written to
 // its other end arrives as keys, with no signal or editing of the system's.
 void open_terminal() {
@@ -118,15 +129,9 @@ void open_terminal() {
     tcsetattr(slave, TCSANOW, &mode);
     if (dup2(slave, STDIN_FILENO) < 0) fail("no standard input");
     close(slave);
-    fcntl(master_fd, F_SETFL, O_NONBLOCK);
+    std::thread(read_echo).detach();
     // The echo goes to the terminal when neither output is one.
     if (isatty(STDOUT_FILENO) || isatty(STDERR_FILENO)) fail("run with the outputs not a terminal");
-}
-
-void drain_echo() {
-    char sink[4096];
-    while (read(master_fd, sink, sizeof sink) > 0) {
-    }
 }
 
 std::string shown(const uint8_t* buffer) {
@@ -150,15 +155,27 @@ std::string escaped_text(const std::string& s) {
 
 // Types one line's keys and checks what the program is given.
 void type_line(const std::string& keys, Model* model, const std::string& before) {
-    drain_echo();
-    if (write(master_fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-        fail("the keys did not fit the terminal");
+    // The fuzzer's timer may cut a write short.
+    for (size_t sent = 0; sent < keys.size();) {
+        const ssize_t done = write(master_fd, keys.data() + sent, keys.size() - sent);
+        if (done < 0 && errno != EINTR) fail("the keys did not fit the terminal");
+        if (done > 0) sent += static_cast<size_t>(done);
+    }
+    // The terminal hands the keys on in its own time; an escape sequence
+    // that arrives in two pieces is read as the Escape key, as a user's slow
+    // line would have it. Every key is waited for, so that a run does not
+    // depend on the machine's load.
+    for (int waited = 0; waited < 40000; ++waited) {
+        int ready = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &ready) != 0 || ready >= static_cast<int>(keys.size())) {
+            break;
+        }
+        usleep(50);
     }
     // The program's buffer, with room behind the capacity for every typed
     // byte escaped.
     uint8_t buffer[LINE_BUFFER_SIZE] = {kCapacity, 0};
     (void)host::call(SYS_LINE_INPUT, buffer);
-    drain_echo();
     const std::string line = model->line;
     model->line.clear();
     if (buffer[1] > LINE_TEXT_ROOM) fail("the count passes the room for the line");

@@ -5,6 +5,8 @@ that can host the command.
 
     python3 differential.py --seed 7 --count 2000     # by hand, longer
     python3 differential.py --replay 7:133            # one command again
+    python3 differential.py --endless --keep found/   # new seeds until stopped
+    python3 differential.py --replay-kept found/      # each kept command again
 
 The commands are written with '/' as the switch character and '\\' as the
 path separator, as DOS has them; the simulated machine and Linux run a
@@ -20,6 +22,7 @@ COPY_DOS_TOOLS (the emulator is left out without them or without dosbox). The ex
 
 import argparse
 import collections
+import json
 import os
 import random
 import re
@@ -28,6 +31,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cases"))
@@ -85,6 +89,61 @@ class Trial:
         if self.dash:
             extra += " (with '-' and '/' on the simulated machine and Linux)"
         return "%s: %s over [%s]%s" % (self.label, what, files, extra)
+
+
+# --- Kept commands ----------------------------------------------------------
+
+# A divergent command is kept whole, its fixture with it, so that it replays
+# as it was found whatever the generator makes of its seed later.
+TRIAL_FIELDS = ["tail", "lines", "console", "keys", "con_destination", "dash", "status",
+                "nul_source"]
+
+
+def to_text(value):
+    if isinstance(value, bytes):
+        return {"bytes": value.decode("latin-1")}
+    if isinstance(value, list):
+        return [to_text(v) for v in value]
+    return value
+
+
+def from_text(value):
+    if isinstance(value, dict):
+        return value["bytes"].encode("latin-1")
+    if isinstance(value, list):
+        return [from_text(v) for v in value]
+    return value
+
+
+def save_trial(trial, directory, hosts, what):
+    """Writes the trial as a case of its own; answers its path."""
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "%d-%d.json" % (trial.seed, trial.number))
+    kept = {
+        "seed": trial.seed, "number": trial.number, "hosts": hosts, "difference": what,
+        "entries": [{"name": e.name, "data": to_text(e.data), "directory": e.directory,
+                     "read_only": e.read_only, "hidden": e.hidden} for e in trial.entries],
+    }
+    for field in TRIAL_FIELDS:
+        kept[field] = to_text(getattr(trial, field))
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(kept, out, indent=1)
+        out.write("\n")
+    return path
+
+
+def load_trial(path):
+    with open(path, encoding="utf-8") as kept_file:
+        kept = json.load(kept_file)
+    trial = Trial(kept["seed"], kept["number"])
+    for e in kept["entries"]:
+        entry = Entry(e["name"], from_text(e["data"]), e["directory"])
+        entry.read_only = e["read_only"]
+        entry.hidden = e["hidden"]
+        trial.entries.append(entry)
+    for field in TRIAL_FIELDS:
+        setattr(trial, field, from_text(kept[field]))
+    return trial
 
 
 def random_bytes(rng, size):
@@ -554,6 +613,14 @@ DEVICE_BEHIND_DIRECTORY = (
 DEVICES = {"con", "nul", "prn", "aux", "lpt1", "com1"}
 
 
+FOUND_DEVICE_NAME = (
+    "a found file named like a device (sub\\nul) is a file on Linux, as Linux names it, and the "
+    "device on the simulated machine")
+PATTERN_DOT = (
+    "a name a pattern gives no extension ends in its '.' in the DOS configuration and is made "
+    "without it in the Linux one")
+
+
 def without_device_files(reference, dos):
     """The reference without the files named as a device that it made and
     DOS did not; the reference itself when there are none."""
@@ -571,6 +638,29 @@ def device_read_for_ever(reference, dos):
     spent)."""
     return dos.code is None and re.search(
         rb"(?mi)(^|[\\/])(con|nul|aux|com1)\.[^\\/\r\n]*\r\r$", reference.output) is not None
+
+
+def without_found_devices(reference, linux):
+    """The Linux outcome without the files named as a device (in any case,
+    with no extension) that it made and the simulated machine did not: a
+    search found them as files. Itself when there are none."""
+    extra = [name for name in set(linux.files) - set(reference.files)
+             if name.rsplit("/", 1)[-1].lower() in DEVICES]
+    if not extra:
+        return linux
+    files = {k: v for k, v in linux.files.items() if k not in extra}
+    fresh = linux.fresh
+    if isinstance(fresh, dict):
+        fresh = {k: v for k, v in fresh.items() if k not in extra}
+    return Outcome(linux.output, linux.code, files, fresh)
+
+
+def without_pattern_dots(dos_config):
+    """The DOS configuration's outcome with each name that ends a line in a
+    '.' shown without it, as the Linux configuration makes it."""
+    output = re.sub(rb"(?<=[^.\\\r\n])\.(?=\r\r\n)", b"", dos_config.output)
+    files = {re.sub(r"(?<=[^./])\.+$", "", k): v for k, v in dos_config.files.items()}
+    return Outcome(output, dos_config.code, files, dos_config.fresh)
 
 
 def compare(trial, outcomes, report):
@@ -594,6 +684,15 @@ def compare(trial, outcomes, report):
             reference = Outcome(reference.output, 0, reference.files, reference.fresh)
         if reference.key(dates) == other.key(dates):
             continue
+        if host == "linux":
+            trimmed = without_found_devices(reference, other)
+            if trimmed is not other and reference.key(dates) == trimmed.key(dates):
+                report.known(trial, FOUND_DEVICE_NAME)
+                continue
+        if host == "sim-dos":
+            if reference.key(dates) == without_pattern_dots(other).key(dates):
+                report.known(trial, PATTERN_DOT)
+                continue
         if host == "dos":
             if device_read_for_ever(reference, other):
                 report.known(trial, DEVICE_BEHIND_DIRECTORY)
@@ -615,8 +714,9 @@ def compare(trial, outcomes, report):
 
 
 class Report:
-    def __init__(self, out):
+    def __init__(self, out, keep=None):
         self.out = out
+        self.keep = keep  # the directory each divergent command is kept in
         self.tried = 0
         self.ran = collections.Counter()
         self.skipped = collections.Counter()
@@ -638,6 +738,8 @@ class Report:
     def divergence(self, trial, hosts, what):
         self.divergences.append((trial, hosts, what))
         self.out.write("DIFFER %s %s\n  %s\n" % (hosts, trial.describe(), what))
+        if self.keep:
+            self.out.write("  kept in %s\n" % save_trial(trial, self.keep, hosts, what))
 
     def summary(self):
         lines = ["%d commands tried; runs: %s" % (
@@ -655,6 +757,7 @@ class Report:
 
 
 def run(seed, numbers, report, batch=100, made=None):
+    """Runs the commands of `numbers` from `seed`, or the trials of `made`."""
     runner = os.environ.get("COPY_SIM_RUNNER", "")
     runner_dos = os.environ.get("COPY_SIM_RUNNER_DOS", "")
     binary = os.environ.get("COPY_BINARY", "")
@@ -666,11 +769,15 @@ def run(seed, numbers, report, batch=100, made=None):
         report.skip("dos", "COPY.EXE, its helpers, the emulator or the DOS configuration's "
                     "runner missing")
     numbers = list(numbers)
+    made = list(made) if made else None
+    if made:
+        numbers = list(range(len(made)))
     machine = Machine(runner)
     machine_dos = Machine(runner_dos) if runner_dos else None
     try:
         for start in range(0, len(numbers), batch):
-            trials = [made or generate(seed, n) for n in numbers[start:start + batch]]
+            trials = [made[n] if made else generate(seed, n)
+                      for n in numbers[start:start + batch]]
             outcomes = {t.label: {} for t in trials}
             for trial in trials:
                 report.tried += 1
@@ -704,17 +811,66 @@ def run(seed, numbers, report, batch=100, made=None):
             machine_dos.close()
 
 
+def run_endless(args, report):
+    """New seeds, one after another, until stopped (Ctrl-C) or the minutes
+    given have passed; every divergent command is kept."""
+    seed = args.seed if args.seed_given else int(time.time())
+    end = time.monotonic() + 60 * args.minutes if args.minutes else None
+    try:
+        while end is None or time.monotonic() < end:
+            run(seed, range(args.count), report)
+            sys.stdout.write("seed %d done: %d commands, %d divergences so far\n" % (
+                seed, report.tried, len(report.divergences)))
+            sys.stdout.flush()
+            seed += 1
+    except KeyboardInterrupt:
+        sys.stdout.write("stopped in seed %d\n" % seed)
+
+
+def replay_kept(directory, report):
+    """Runs each kept command again; answers the paths of those that
+    still differ."""
+    paths = sorted(os.path.join(directory, n) for n in os.listdir(directory)
+                   if n.endswith(".json"))
+    trials = [load_trial(p) for p in paths]
+    for trial in trials:
+        print(trial.describe())
+    before = len(report.divergences)
+    run(0, [], report, made=trials)
+    still = {t.label for t, _, _ in report.divergences[before:]}
+    return [p for p, t in zip(paths, trials) if t.label in still]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--seed", type=int)
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--first", type=int, default=0)
     parser.add_argument("--replay", help="SEED:NUMBER, one command again, shown")
     parser.add_argument("--tail", help="with --replay: this tail over its fixture instead")
     parser.add_argument("--keys", help="with --tail: the answers to /c")
+    parser.add_argument("--endless", action="store_true",
+                        help="seed after seed (--count commands each) until stopped")
+    parser.add_argument("--minutes", type=float, help="with --endless: stop after this long")
+    parser.add_argument("--keep", help="a directory to keep each divergent command in")
+    parser.add_argument("--replay-kept", metavar="DIR",
+                        help="each command kept in DIR again (or one kept file)")
     args = parser.parse_args()
-    report = Report(sys.stdout)
-    if args.replay:
+    args.seed_given = args.seed is not None
+    if args.seed is None:
+        args.seed = 1
+    report = Report(sys.stdout, args.keep)
+    if args.replay_kept:
+        if os.path.isdir(args.replay_kept):
+            still = replay_kept(args.replay_kept, report)
+        else:
+            trial = load_trial(args.replay_kept)
+            print(trial.describe())
+            run(0, [], report, made=[trial])
+            still = [args.replay_kept] if report.divergences else []
+        for path in still:
+            sys.stdout.write("still differs: %s\n" % path)
+    elif args.replay:
         seed, number = (int(part) for part in args.replay.split(":"))
         trial = generate(seed, number)
         if args.tail is not None:
@@ -722,7 +878,9 @@ def main():
             trial.lines = []
             trial.keys = args.keys.encode("latin-1") if args.keys else None
         print(trial.describe())
-        run(seed, [number], report, made=trial)
+        run(seed, [number], report, made=[trial])
+    elif args.endless:
+        run_endless(args, report)
     else:
         run(args.seed, range(args.first, args.first + args.count), report)
     sys.stdout.write(report.summary())
