@@ -108,8 +108,9 @@ Run run_program(const std::vector<std::string>& args, const std::string& directo
     exit_point = &point;
     if (setjmp(point) == 0) {
         // As main starts the program.
-        if (host::get_switch_char() == '-' && (posix::answer_convention(argc, argv.data()) ||
-                                               posix::refuse_long_option(argc, argv.data()))) {
+        if (host::get_switch_char() == '-' &&
+            (posix::answer_convention(argc, argv.data()) != posix::Answered::no ||
+             posix::refuse_long_option(argc, argv.data()))) {
             host::exit(0);
         }
         if (const char* refusal = posix::build_psp(argc, argv.data(), posix::process_psp)) {
