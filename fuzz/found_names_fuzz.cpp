@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzrun::Run run = fuzzrun::run_program(args, where, scratch);
 
     for (const fuzzrun::Reached& r : fuzzrun::reached()) {
-        if (r.device != hostshared::Device::none) fault("taken for a device", r.name, names, run);
+        if (r.device != kNoDevice) fault("taken for a device", r.name, names, run);
     }
     if (fs::exists(printer) || fs::exists(port)) fault("a device written", "", names, run);
     if (run.output.find("file ") != std::string::npos) {

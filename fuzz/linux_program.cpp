@@ -37,7 +37,7 @@ bool under(const std::string& path) {
 }
 
 bool inside(const posix::Resolved& r) {
-    if (r.error != 0 || r.device != hostshared::Device::none) return true;
+    if (r.error != 0 || r.device != kNoDevice) return true;
     // A pattern's answer names only its directory.
     if (r.path.empty() && r.parent.empty()) return false;
     return (r.path.empty() || under(r.path)) && (r.parent.empty() || under(r.parent));
@@ -48,9 +48,8 @@ void record(const char* given, bool pattern, const posix::Resolved& r) {
     // Linux name holds.
     std::string name = posix::unescaped(given);
     std::erase(name, '\0');
-    names_reached.push_back(
-        {given, name, pattern, r.device, r.path, r.parent,
-         r.error == 0 && r.device == hostshared::Device::none ? r.path : std::string()});
+    names_reached.push_back({given, name, pattern, r.device, r.path, r.parent,
+                             r.error == 0 && r.device == kNoDevice ? r.path : std::string()});
 }
 
 // What the host answers for a name that leaves the directory: a missing one.
@@ -108,10 +107,8 @@ Run run_program(const std::vector<std::string>& args, const std::string& directo
     exit_point = &point;
     if (setjmp(point) == 0) {
         // As main starts the program.
-        if (host::get_switch_char() == '-' &&
-            (posix::answer_convention(argc, argv.data()) != posix::Answered::no ||
-             posix::refuse_long_option(argc, argv.data()))) {
-            host::exit(0);
+        if (const int code = posix::answer_before_program(argc, argv.data()); code >= 0) {
+            host::exit(static_cast<uint8_t>(code));
         }
         if (const char* refusal = posix::build_psp(argc, argv.data(), posix::process_psp)) {
             posix::console_write(refusal, std::char_traits<char>::length(refusal));

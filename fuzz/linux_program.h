@@ -24,7 +24,7 @@ struct Reached {
     std::string given;
     std::string name;
     bool pattern = false;
-    hostshared::Device device = hostshared::Device::none;
+    Device device = kNoDevice;
     std::string path;  // the Linux path and directory the host found
     std::string parent;
     std::string error_free_path;  // the path, when the host found no fault in it

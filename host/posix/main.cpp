@@ -37,21 +37,7 @@ bool start_host(int argc, char** argv) try {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // With '/' as the switch character the command line is the system's
-    // alone, so "--help" there is a name like any other.
-    if (host::get_switch_char() == '-') {
-        switch (posix::answer_convention(argc, argv)) {
-            case posix::Answered::printed:
-                return 0;
-            case posix::Answered::unwritten:
-                return 1;
-            case posix::Answered::no:
-                break;
-        }
-        // As an invalid switch letter ends a command: nothing done, a failure
-        // for the status setting.
-        if (posix::refuse_long_option(argc, argv)) return host::get_status_setting() != 0 ? 2 : 0;
-    }
+    if (const int code = posix::answer_before_program(argc, argv); code >= 0) return code;
     // Local time named by its file, so that each date conversion does not
     // look again at whether the zone file changed.
     if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);

@@ -97,7 +97,7 @@ bool escaped_in_argument(const char* argument, size_t name, size_t at) {
     if (at == name + 1 && letter >= 'a' && letter <= 'z') return false;
     if (argument[at + 1] != '\0' && !is_separator(argument[at + 1])) return true;
     const std::string device(argument + name, at - name);
-    return hostshared::device_of(device.c_str()) == hostshared::Device::none;
+    return device_of(device.c_str()) == kNoDevice;
 }
 
 }  // namespace

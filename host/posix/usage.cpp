@@ -8,6 +8,7 @@
 
 #include "posix/base/interrupted.h"
 #include "posix/terminal/printable.h"
+#include "sys/host.h"
 
 #ifndef COPY_VERSION
 #error "COPY_VERSION names the project's version"
@@ -91,6 +92,22 @@ bool refuse_long_option(int argc, char** argv) {
         return true;
     }
     return false;
+}
+
+int answer_before_program(int argc, char** argv) {
+    if (host::get_switch_char() != '-') return -1;
+    switch (answer_convention(argc, argv)) {
+        case Answered::printed:
+            return 0;
+        case Answered::unwritten:
+            return 1;
+        case Answered::no:
+            break;
+    }
+    // As an invalid switch letter ends a command: nothing done, a failure
+    // for the status setting.
+    if (refuse_long_option(argc, argv)) return host::get_status_setting() != 0 ? 2 : 0;
+    return -1;
 }
 
 }  // namespace posix

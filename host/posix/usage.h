@@ -17,4 +17,11 @@ Answered answer_convention(int argc, char** argv);
 // option, on standard output; false when there is none.
 bool refuse_long_option(int argc, char** argv);
 
+// What the command line is answered with before the program starts: with
+// '-' as the switch character, a lone --help or --version, or a refused long
+// option. The exit status it ends with, or -1 when the line is the
+// program's (with '/' the command line is the system's alone, so "--help"
+// there is a name like any other).
+int answer_before_program(int argc, char** argv);
+
 }  // namespace posix

@@ -65,13 +65,8 @@ bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-Device device_of(const char* name) {
-    const int16_t entry = device_entry(name, true);
-    return entry < 0 ? Device::none : static_cast<Device>(entry);
-}
-
 std::string device_name(Device device) {
-    if (device == Device::none) return "";
+    if (device == kNoDevice) return "";
     std::string name = DEVICE_NAMES[static_cast<size_t>(device)];
     for (char& c : name) c = upper(c);
     return name;

@@ -28,22 +28,6 @@ namespace hostshared {
 // '.' and '..', which the search never reports.
 [[nodiscard]] bool is_dot_entry(const char* name);
 
-// The reserved devices, numbered as the program numbers them.
-enum class Device : uint8_t {
-    con = kDevCon,
-    prn = kDevPrn,
-    lpt1 = kDevLpt1,
-    aux = kDevAux,
-    com1 = kDevCom1,
-    nul = kDevNul,
-    none
-};
-
-// The device a whole name stands for: one of the bare names con, prn, lpt1,
-// aux, com1 or nul in any case, with or without one trailing ':'; otherwise
-// Device::none.
-[[nodiscard]] Device device_of(const char* name);
-
 // The name of a device in upper case ("CON").
 [[nodiscard]] std::string device_name(Device device);
 

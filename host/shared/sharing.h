@@ -16,7 +16,7 @@ struct OpenMode {
     DosSharing sharing;
 };
 
-constexpr OpenMode kCreateMode{2, DosSharing::compat};
+constexpr OpenMode kCreateMode{2, DosSharing::kCompat};
 
 namespace detail {
 
@@ -31,17 +31,17 @@ constexpr bool writes(uint8_t access) {
 // process an open in compatibility mode denies writing when it only reads
 // (as a read-only file so opened does) and everything when it writes.
 constexpr DosSharing denied_by(OpenMode open) {
-    if (open.sharing != DosSharing::compat) return open.sharing;
-    return writes(open.access) ? DosSharing::deny_all : DosSharing::deny_write;
+    if (open.sharing != DosSharing::kCompat) return open.sharing;
+    return writes(open.access) ? DosSharing::kDenyAll : DosSharing::kDenyWrite;
 }
 
 constexpr bool denies(DosSharing sharing, uint8_t other_access) {
     switch (sharing) {
-        case DosSharing::deny_all:
+        case DosSharing::kDenyAll:
             return true;
-        case DosSharing::deny_write:
+        case DosSharing::kDenyWrite:
             return writes(other_access);
-        case DosSharing::deny_read:
+        case DosSharing::kDenyRead:
             return reads(other_access);
         default:
             return false;
@@ -57,7 +57,8 @@ constexpr bool denies(DosSharing sharing, uint8_t other_access) {
 // access. The answer does not depend on which of the two came first, so two
 // opens racing on the same file cannot both get in.
 [[nodiscard]] constexpr bool opens_share(OpenMode held, OpenMode wanted, bool same_process) {
-    if (held.sharing == DosSharing::compat && wanted.sharing == DosSharing::compat && same_process)
+    if (held.sharing == DosSharing::kCompat && wanted.sharing == DosSharing::kCompat &&
+        same_process)
         return true;
     return !detail::denies(detail::denied_by(held), wanted.access) &&
            !detail::denies(detail::denied_by(wanted), held.access);

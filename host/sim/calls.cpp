@@ -41,8 +41,7 @@ uint8_t get_drive() {
 
 Answer create(const char* name, uint16_t attributes) {
     if (uint8_t fault = begin_call(Call::create, name, attributes)) return failure(fault);
-    if (Device device = hostshared::device_of(name); device != Device::none)
-        return open_device(device, name, 2);
+    if (Device device = device_of(name); device != kNoDevice) return open_device(device, name, 2);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
     if (at.component.empty() || (at.node && at.node->directory)) return failure(kAccessDenied);
@@ -77,7 +76,7 @@ Answer open(const char* name, uint8_t mode) {
     const uint8_t access = mode & kModeAccess;
     const uint8_t share = mode & kModeShare;
     if (access > kAccessReadWrite || share > kShareDenyNone) return failure(kInvalidAccessCode);
-    if (Device device = hostshared::device_of(name); device != Device::none)
+    if (Device device = device_of(name); device != kNoDevice)
         return open_device(device, name, access);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
@@ -166,7 +165,7 @@ Answer write(uint16_t number, const void* buffer, uint16_t count) {
 
 Answer remove(const char* name) {
     if (uint8_t fault = begin_call(Call::remove, name, 0)) return failure(fault);
-    if (hostshared::device_of(name) != Device::none) return failure(kAccessDenied);
+    if (device_of(name) != kNoDevice) return failure(kAccessDenied);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
     if (at.component.empty()) return failure(kAccessDenied);
@@ -205,7 +204,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) {
     if (uint8_t fault = begin_call(Call::attributes, name, (function << 16) | attributes))
         return failure(fault);
     if (function > 1) return failure(kInvalidFunction);
-    if (hostshared::device_of(name) != Device::none) return success(0);
+    if (device_of(name) != kNoDevice) return success(0);
     Resolved at = resolve(name);
     if (at.error != 0) return failure(at.error);
     if (has_wildcard(at.component.c_str())) return failure(kFileNotFound);
@@ -264,7 +263,7 @@ Answer find_next_entry(FindData* area) {
 Answer find_first(const char* pattern, uint16_t attributes, FindData* area) {
     if (uint8_t fault = begin_call(Call::find_first, pattern, attributes)) return failure(fault);
     Search search;
-    if (Device device = hostshared::device_of(pattern); device != Device::none) {
+    if (Device device = device_of(pattern); device != kNoDevice) {
         search.entries.push_back(
             FoundEntry{hostshared::device_name(device), 0, clock_time(), clock_date(), 0});
     } else {
@@ -319,7 +318,7 @@ Answer file_time(uint8_t function, uint16_t number, uint16_t* time, uint16_t* da
 Answer true_name(const char* name, char* out) {
     if (uint8_t fault = begin_call(Call::true_name, name, 0)) return failure(fault);
     std::string result;
-    if (Device device = hostshared::device_of(name); device != Device::none) {
+    if (Device device = device_of(name); device != kNoDevice) {
         // A device reads as the current drive, '/' and its name.
         result = std::string(1, machine.current_drive) + ":/" + hostshared::device_name(device);
     } else {
@@ -382,7 +381,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
         Passed last{read(from, buffer, size), {0, 0}, false};
         if (last.read.error != 0 || last.read.value != size || machine.break_pending) return last;
         // The one byte that stops a pass is the end of a text.
-        if (stop != NO_STOP_BYTE && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
+        if (stop != kNoStopByte && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
             return last;
         last.written = write(to, buffer, size);
         last.wrote = true;

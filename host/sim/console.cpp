@@ -52,13 +52,13 @@ uint16_t device_read(Device device, uint8_t* buffer, uint16_t count) {
     std::string* source = nullptr;
     size_t* at = nullptr;
     size_t limit = count;
-    if (device == Device::con) {
+    if (device == kDevCon) {
         source = &machine.console_input;
         at = &machine.console_input_at;
         // The console gives at most one line a read.
         size_t lf = source->find('\n', *at);
         if (lf != std::string::npos) limit = std::min(limit, lf + 1 - *at);
-    } else if (device == Device::aux || device == Device::com1) {
+    } else if (device == kDevAux || device == kDevCom1) {
         source = &machine.aux_input;
         at = &machine.aux_input_at;
         if (machine.aux_one_byte) limit = std::min<size_t>(limit, 1);
@@ -74,15 +74,15 @@ uint16_t device_read(Device device, uint8_t* buffer, uint16_t count) {
 void device_write(Device device, const uint8_t* buffer, uint16_t count) {
     std::string bytes(reinterpret_cast<const char*>(buffer), count);
     switch (device) {
-        case Device::con:
+        case kDevCon:
             console_put(bytes);
             break;
-        case Device::prn:
-        case Device::lpt1:
+        case kDevPrn:
+        case kDevLpt1:
             machine.printer_output += bytes;
             break;
-        case Device::aux:
-        case Device::com1:
+        case kDevAux:
+        case kDevCom1:
             machine.aux_output += bytes;
             break;
         default:

@@ -97,11 +97,8 @@ std::string handle_name(uint16_t number) {
 }
 
 void set_predefined_handles() {
-    const std::pair<Device, const char*> predefined[kFirstHandle] = {{Device::con, "CON"},
-                                                                     {Device::con, "CON"},
-                                                                     {Device::con, "CON"},
-                                                                     {Device::aux, "AUX"},
-                                                                     {Device::prn, "PRN"}};
+    const std::pair<Device, const char*> predefined[kFirstHandle] = {
+        {kDevCon, "CON"}, {kDevCon, "CON"}, {kDevCon, "CON"}, {kDevAux, "AUX"}, {kDevPrn, "PRN"}};
     for (int i = 0; i < kFirstHandle; ++i) {
         fresh_handle(i, HandleKind::device, predefined[i].second, kAccessReadWrite, kShareDenyNone)
             .device = predefined[i].first;

@@ -20,8 +20,6 @@
 namespace sim {
 namespace detail {
 
-using hostshared::Device;
-
 constexpr int kFirstHandle = 5;
 constexpr int kMaxOpen = 20;
 constexpr int kHandleSlots = kFirstHandle + kMaxOpen;
@@ -39,11 +37,11 @@ constexpr uint8_t kAccessReadWrite = 2;
 constexpr uint8_t mode_sharing(Share share) {
     return static_cast<uint8_t>(static_cast<uint8_t>(share) << OPEN_SHARING_SHIFT);
 }
-constexpr uint8_t kShareCompat = mode_sharing(Share::compat);
-constexpr uint8_t kShareDenyAll = mode_sharing(Share::deny_all);
-constexpr uint8_t kShareDenyWrite = mode_sharing(Share::deny_write);
-constexpr uint8_t kShareDenyRead = mode_sharing(Share::deny_read);
-constexpr uint8_t kShareDenyNone = mode_sharing(Share::deny_none);
+constexpr uint8_t kShareCompat = mode_sharing(Share::kCompat);
+constexpr uint8_t kShareDenyAll = mode_sharing(Share::kDenyAll);
+constexpr uint8_t kShareDenyWrite = mode_sharing(Share::kDenyWrite);
+constexpr uint8_t kShareDenyRead = mode_sharing(Share::kDenyRead);
+constexpr uint8_t kShareDenyNone = mode_sharing(Share::kDenyNone);
 
 struct Node {
     bool directory = false;
@@ -72,7 +70,7 @@ enum class HandleKind : uint8_t { closed, file, device };
 struct Handle {
     HandleKind kind = HandleKind::closed;
     std::shared_ptr<Node> node;
-    Device device = Device::none;
+    Device device = kNoDevice;
     std::string name;  // as opened
     uint32_t position = 0;
     uint8_t access = kAccessRead;

@@ -70,7 +70,7 @@ bool is_file_name(const char* name) {
     if (!sys_failed(attributes) && (attributes & kAttrDirectory) == 0) return true;
     // A reserved device is a file to the copy command whatever the host
     // answers about it.
-    return device_entry(name, true) >= 0;
+    return device_of(name) != kNoDevice;
 }
 
 void expand_directory(char* name) {
@@ -85,11 +85,11 @@ void expand_directory(char* name) {
 }
 
 bool is_device_name(char* name) {
-    const int16_t entry = device_entry(name, true);
-    if (entry < 0) return false;
+    const Device device = device_of(name);
+    if (device == kNoDevice) return false;
     const uint16_t length = string_length(name);
     if (name[length - 1] == ':') name[length - 1] = '\0';
-    device_index = static_cast<uint16_t>(entry);
+    device_index = device;
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "sys/dos_names.h"
 
 // Which reserved device the last successful is_device_name matched, as a
-// DeviceIndex.
+// Device.
 extern uint16_t device_index;
 // Path names keep nothing but device_index between commands; zero at start.
 void reset_paths();

@@ -159,7 +159,7 @@ void choose_destination_and_mode() {
         // is found by: a file whose last component is spelled like a device
         // (sub/nul) is no device there either.
         char* own = final_component(state.source_name);
-        const bool named_as_typed = own == state.source_name || device_entry(own, true) < 0;
+        const bool named_as_typed = own == state.source_name || device_of(own) == kNoDevice;
         state.dest_name =
             is_file_name(state.source_name) && named_as_typed ? own : command.empty_name;
     }

@@ -134,9 +134,9 @@ int16_t open_source(char* name) {
     // A destination made next is this source's whole copy, or one it is
     // joined into (a concatenation, or a device's data); with the
     // destination open, this source joins it.
-    sys_copies_from(state.src_handle, state.dest_open != 0    ? SysMaking::joined_next
-                                      : state.keep_stamp != 0 ? SysMaking::whole_copy
-                                                              : SysMaking::joined);
+    sys_copies_from(state.src_handle, state.dest_open != 0    ? Making::kJoinedNext
+                                      : state.keep_stamp != 0 ? Making::kWholeCopy
+                                                              : Making::kJoined);
 
     sys_file_time(SYS_GET_STAMP, state.src_handle, &state.file_time, &state.file_date);
     // Attributes that cannot be read are not carried over at all.
@@ -233,7 +233,7 @@ int16_t transfer_file(char* source, char* dest) {
             // not write, or at the last, short one or the one with the end of
             // the text, which it leaves here to be taken and written as any
             // chunk is.
-            const int16_t stop = state.ascii_mode != 0 ? int16_t{EOF_CHAR} : NO_STOP_BYTE;
+            const int16_t stop = state.ascii_mode != 0 ? int16_t{EOF_CHAR} : kNoStopByte;
             const SysPassed passed = sys_pass_chunks(state.src_handle, state.dest_handle, buffer,
                                                      state.buffer_size, stop);
             if (take_chunk(passed.read) != 0) return -1;

@@ -20,7 +20,7 @@ using SysResult = int16_t;
 }
 
 // The `stop` of a pass of chunks that no byte ends (sys_pass_chunks).
-constexpr int16_t NO_STOP_BYTE = -1;
+constexpr int16_t kNoStopByte = -1;
 
 // DOS error codes the program and its hosts name.
 enum DosError : uint8_t {
@@ -64,13 +64,21 @@ enum DosOpenMode : uint8_t {
 
 // The sharing code of an open mode, bits 4-6.
 enum class DosSharing : uint8_t {
-    compat = 0,
-    deny_all = 1,
-    deny_write = 2,
-    deny_read = 3,
-    deny_none = 4
+    kCompat = 0,
+    kDenyAll = 1,
+    kDenyWrite = 2,
+    kDenyRead = 3,
+    kDenyNone = 4
 };
 constexpr int OPEN_SHARING_SHIFT = 4;
+
+// What a file the program creates is made of, which it states to the host
+// (sys_copies_from): a host that gives files more than attributes needs it.
+enum class Making : uint8_t {
+    kWholeCopy,   // one source, whole: it takes the source's date and attributes
+    kJoined,      // several sources, or a device's data
+    kJoinedNext,  // a further source of the joined file the program has open
+};
 
 struct DateRecord {
     uint16_t year;

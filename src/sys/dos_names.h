@@ -11,27 +11,27 @@
     return false;
 }
 
-// The reserved devices, numbered as the copy command and the hosts number them.
-enum DeviceIndex : uint16_t { kDevCon = 0, kDevPrn, kDevLpt1, kDevAux, kDevCom1, kDevNul };
-constexpr uint16_t DEVICE_COUNT = kDevNul + 1;
+// The reserved devices, numbered as the copy command and the hosts number
+// them, and kNoDevice for a name that is none.
+enum Device : uint8_t { kDevCon = 0, kDevPrn, kDevLpt1, kDevAux, kDevCom1, kDevNul, kNoDevice };
+constexpr uint16_t DEVICE_COUNT = kNoDevice;
 constexpr const char* DEVICE_NAMES[DEVICE_COUNT] = {"con", "prn", "lpt1", "aux", "com1", "nul"};
 
-// The device a whole name stands for, with or without one trailing ':', or
-// -1. The program's names are lower-cased already and compare byte for byte;
-// a host folds case, as any spelling reaches it.
-[[nodiscard]] constexpr int16_t device_entry(const char* name, bool fold_case) {
+// The device a whole name stands for: one of the bare names in any case,
+// with or without one trailing ':'; otherwise kNoDevice.
+[[nodiscard]] constexpr Device device_of(const char* name) {
     for (uint16_t d = 0; d < DEVICE_COUNT; ++d) {
         const char* entry = DEVICE_NAMES[d];
         uint16_t i = 0;
         for (; entry[i] != '\0'; ++i) {
             char c = name[i];
-            if (fold_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             if (c != entry[i]) break;
         }
         if (entry[i] != '\0') continue;
         if (name[i] == '\0' || (name[i] == ':' && name[i + 1] == '\0')) {
-            return static_cast<int16_t>(d);
+            return static_cast<Device>(d);
         }
     }
-    return -1;
+    return kNoDevice;
 }

@@ -78,12 +78,7 @@ struct Passed {
 // file its permissions by them; on DOS and on the simulated machine a file
 // has only its attributes, and these calls do nothing.
 
-// What a file the program creates is made of.
-enum class Making : uint8_t {
-    whole_copy,   // one source, whole: it takes the source's date and attributes
-    joined,       // several sources, or a device's data
-    joined_next,  // a further source of the joined file the program has open
-};
+// What a file the program creates is made of: `Making` (sys/dos.h).
 // `source` is the handle of a source just opened, before its first read;
 // the next file the program creates (until this is called again) is made
 // of it as `making` says. While written that file admits no one the

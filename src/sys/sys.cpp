@@ -168,10 +168,8 @@ SysPassed sys_pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t siz
     return {to_result(passed.read), to_result(passed.written), passed.wrote};
 }
 
-void sys_copies_from(uint16_t source, SysMaking making) {
-    host::copies_from(source, making == SysMaking::whole_copy ? host::Making::whole_copy
-                              : making == SysMaking::joined   ? host::Making::joined
-                                                              : host::Making::joined_next);
+void sys_copies_from(uint16_t source, Making making) {
+    host::copies_from(source, making);
 }
 
 void sys_discards(uint16_t handle) {

@@ -40,7 +40,8 @@ uint16_t sys_call(uint8_t function, void* argument);
 // seeing them; and the move: full chunks of `size` bytes read and written
 // until a read fails or comes up short or, with `stop` a byte, the chunk
 // holds it (that chunk is left in `buffer`, unwritten), or a write fails.
-// The results are the last chunk's.
+// The results are the last chunk's. As host::Passed, but with the results
+// as every sys_ operation gives them (SysResult), not as the host answers.
 struct SysPassed {
     SysResult read;
     SysResult written;
@@ -53,8 +54,7 @@ struct SysPassed {
 // What a file the program creates is made of, and that a close is one
 // between two chunks of a file: no DOS calls, but what a host that gives
 // files more than attributes must know (see host.h).
-enum class SysMaking : uint8_t { whole_copy, joined, joined_next };
-void sys_copies_from(uint16_t source, SysMaking making);
+void sys_copies_from(uint16_t source, Making making);
 // The failed file of `handle` is to be deleted once closed (see host.h).
 void sys_discards(uint16_t handle);
 void sys_closes_between_chunks(uint16_t handle);

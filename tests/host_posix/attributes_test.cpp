@@ -230,6 +230,24 @@ TEST_F(PosixHost, ASourceAnswersTheRecordOfItsSearchUnlessChangedSince) {
     }
 }
 
+TEST_F(PosixHost, ASetOfASourcesAttributesIsSeenWhileItIsOpen) {
+    if (!has_user_xattrs()) GTEST_SKIP() << "no user extended attributes here";
+    write_file("a.txt", "x");
+    ASSERT_EQ(::setxattr(path("a.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    wait_past_ctime(path("a.txt"));
+    FindData area{};
+    ASSERT_EQ(host::find_first("*.txt", kAttrHidden, &area).error, 0);
+    const uint16_t h = open_ok("a.txt", kOpenReadDenyWrite);
+    EXPECT_EQ(host::attributes("a.txt", 0, 0).value, 0x22);
+    // The program's own set: the open handle still shows the file as the
+    // search saw it, but the record the search read holds no longer.
+    ASSERT_EQ(host::attributes("a.txt", kAttrArchive, 1).error, 0);
+    EXPECT_EQ(host::attributes("a.txt", 0, 0).value, kAttrArchive);
+    (void)host::close(h);
+    while (host::find_next(&area).error == 0) {
+    }
+}
+
 // The set of attributes that follows a writer's close lands on the file as
 // the close left it: read-only as it was made, or with the permissions of
 // the source whose date it carries.
@@ -255,7 +273,7 @@ TEST_F(PosixHost, ASetAfterACloseTakesTheFileAsTheCloseLeftIt) {
         uint16_t date = 0;
         if (c.carries) {
             const uint16_t source = open_ok("source", kOpenReadDenyWrite);
-            host::copies_from(source, host::Making::whole_copy);
+            host::copies_from(source, Making::kWholeCopy);
             ASSERT_EQ(host::file_time(0, source, &time, &date).error, 0);
             (void)host::close(source);
         }
@@ -325,12 +343,12 @@ TEST_F(PosixHost, ANewFileIsNeverWiderWhileWrittenThanWhenDone) {
         write_file(name, "s");
         ::chmod(path(name).c_str(), static_cast<mode_t>(mode));
     }
-    constexpr host::Making kWhole = host::Making::whole_copy;
-    constexpr host::Making kJoined = host::Making::joined;
+    constexpr Making kWhole = Making::kWholeCopy;
+    constexpr Making kJoined = Making::kJoined;
     struct Case {
         const char* name;
         const char* source;  // the file named as what it is made of; null: con
-        host::Making making;
+        Making making;
         mode_t existing;  // the destination's bits before, 0 when there is none
         mode_t while_written;
         mode_t done;
@@ -471,7 +489,7 @@ TEST_F(PosixHost, AJoinIsNoWiderThanItsNarrowestSource) {
         for (size_t i = 0; i < c.sources.size(); ++i) {
             const uint16_t source =
                 open_ok(c.sources[i] != nullptr ? c.sources[i] : "con", kOpenReadDenyWrite);
-            host::copies_from(source, i == 0 ? host::Making::joined : host::Making::joined_next);
+            host::copies_from(source, i == 0 ? Making::kJoined : Making::kJoinedNext);
             if (i == 0) {
                 const host::Answer a = host::create("joined", 0);
                 ASSERT_EQ(a.error, 0);

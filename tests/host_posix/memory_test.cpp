@@ -71,7 +71,7 @@ TEST_F(PosixHost, AFailedAllocationIsAnAnswerNeverAnException) {
         bool made_whole = false;
         const host::Answer source = host::open("dir/source.txt", kOpenReadDenyWrite);
         if (check(source)) {
-            host::copies_from(source.value, host::Making::whole_copy);
+            host::copies_from(source.value, Making::kWholeCopy);
             (void)check(host::attributes("dir/source.txt", 0, 0));
             char buffer[8192];
             const host::Answer got = host::read(source.value, buffer, sizeof buffer);

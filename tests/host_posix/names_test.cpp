@@ -463,6 +463,31 @@ TEST_F(PosixHost, AWalksFilesGoWhereTheirPathsLeadNow) {
     EXPECT_EQ(descriptors(), 0);
 }
 
+TEST_F(PosixHost, AFileMadeInAWalkKeepsItsDirectoryOnceTheWalkLetsItGo) {
+    write_file("src/a.txt", "a");
+    fs::create_directory(path("out"));
+    FindData area{};
+    ASSERT_EQ(host::find_first("src/*.*", 0, &area).error, 0);
+    host::walk_on_file(1);
+    char canonical[TRUE_NAME_SIZE];
+    ASSERT_EQ(host::true_name("out/a.txt", canonical).error, 0);
+    const host::Answer out = host::create("out/a.txt", 0);
+    ASSERT_EQ(out.error, 0);
+    host::walk_on_file(0);
+    // The search ends, and the walk lets its directories go, while the
+    // file it made is still open; then its directory is renamed and
+    // another takes the name.
+    EXPECT_EQ(host::find_next(&area).error, kNoMoreFiles);
+    fs::rename(path("out"), path("out.old"));
+    write_file("out/a.txt", "theirs");
+    host::discards(out.value);
+    ASSERT_EQ(host::close(out.value).error, 0);
+    // The failed file goes from where it was made, and only it.
+    EXPECT_EQ(host::remove("out/a.txt").error, 0);
+    EXPECT_FALSE(exists("out.old/a.txt"));
+    EXPECT_EQ(read_file("out/a.txt"), "theirs");
+}
+
 TEST_F(PosixHost, TrueNamesIdentifyOneFileUnderEverySpelling) {
     write_file("Sub/File.txt", "f");
     write_file("other.txt", "o");

@@ -93,12 +93,12 @@ TEST_F(PosixHost, APassStopsOnTheEdgeOfTheChunkThatEndsIt) {
     for (const Case& c : cases) {
         const std::string source = text(c.size, c.stop_at);
         write_file("src", source);
-        for (const int16_t stop : {int16_t{kStop}, NO_STOP_BYTE}) {
+        for (const int16_t stop : {int16_t{kStop}, kNoStopByte}) {
             for (const auto& [dest, dest_path] : dests) {
                 SCOPED_TRACE("size " + std::to_string(c.size) + ", stop at " +
                              std::to_string(c.stop_at) + ", from " + std::to_string(c.start) +
                              " after " + std::to_string(c.dest_head) +
-                             (stop == NO_STOP_BYTE ? ", binary" : ", text") + ", to " + dest);
+                             (stop == kNoStopByte ? ", binary" : ", text") + ", to " + dest);
                 const std::string head(c.dest_head, 'h');
                 std::ofstream(dest_path, std::ios::binary | std::ios::trunc) << head;
                 const uint16_t in = open_ok("src", kOpenReadDenyWrite);
@@ -116,7 +116,7 @@ TEST_F(PosixHost, APassStopsOnTheEdgeOfTheChunkThatEndsIt) {
                 for (;;) {
                     const size_t length = std::min<size_t>(kChunk, c.size - edge);
                     const bool stops =
-                        stop != NO_STOP_BYTE && c.stop_at >= edge && c.stop_at < edge + length;
+                        stop != kNoStopByte && c.stop_at >= edge && c.stop_at < edge + length;
                     if (length < kChunk || stops) break;
                     edge += kChunk;
                 }
@@ -144,9 +144,9 @@ TEST_F(PosixHost, APassStopsOnTheEdgeOfTheChunkThatEndsIt) {
 TEST_F(PosixHost, AVerifiedPassIsCheckedAsWritten) {
     const std::string source = text(20 * kChunk + 5, ~size_t{0});
     write_file("src", source);
-    for (const int16_t stop : {int16_t{kStop}, NO_STOP_BYTE}) {
+    for (const int16_t stop : {int16_t{kStop}, kNoStopByte}) {
         for (const bool changed : {false, true}) {
-            SCOPED_TRACE(std::string(stop == NO_STOP_BYTE ? "binary" : "text") +
+            SCOPED_TRACE(std::string(stop == kNoStopByte ? "binary" : "text") +
                          (changed ? ", changed behind the handle" : ""));
             host::set_verify(1);
             const uint16_t in = open_ok("src", kOpenReadDenyWrite);
@@ -234,7 +234,7 @@ TEST_F(PosixHost, ABinaryPassKeepsTheSourcesHoles) {
                     ASSERT_EQ(host::seek(out, static_cast<uint32_t>(head), 0, &at).error, 0);
                     std::string buffer(kChunk, '\0');
                     const host::Passed passed =
-                        host::pass_chunks(in, out, buffer.data(), kChunk, NO_STOP_BYTE);
+                        host::pass_chunks(in, out, buffer.data(), kChunk, kNoStopByte);
                     EXPECT_EQ(passed.read.error, 0);
                     EXPECT_EQ(passed.read.value, c.size - whole);
                     EXPECT_FALSE(passed.wrote);
@@ -276,7 +276,7 @@ TEST_F(PosixHost, ABreakStopsAPassOverHolesOnAChunksEdge) {
             posix::note_break_key();
             std::string buffer(kChunk, '\0');
             const host::Passed passed =
-                host::pass_chunks(in, out, buffer.data(), kChunk, NO_STOP_BYTE);
+                host::pass_chunks(in, out, buffer.data(), kChunk, kNoStopByte);
             ::_exit(passed.read.value == kChunk && passed.wrote ? 0 : 1);
         }
         int status = 0;

@@ -68,14 +68,13 @@ TEST(Wildcard, AttributesAndDevices) {
         EXPECT_EQ(hostshared::search_admits(c.attributes, c.search), c.admitted)
             << int(c.attributes) << " with search " << c.search;
     }
-    using hostshared::Device;
-    EXPECT_EQ(hostshared::device_of("con"), Device::con);
-    EXPECT_EQ(hostshared::device_of("LPT1:"), Device::lpt1);
-    EXPECT_EQ(hostshared::device_of("Nul"), Device::nul);
-    EXPECT_EQ(hostshared::device_of("con::"), Device::none);
-    EXPECT_EQ(hostshared::device_of("con.txt"), Device::none);
-    EXPECT_EQ(hostshared::device_of("c:con"), Device::none);
-    EXPECT_EQ(hostshared::device_of("lpt2"), Device::none);
+    EXPECT_EQ(device_of("con"), kDevCon);
+    EXPECT_EQ(device_of("LPT1:"), kDevLpt1);
+    EXPECT_EQ(device_of("Nul"), kDevNul);
+    EXPECT_EQ(device_of("con::"), kNoDevice);
+    EXPECT_EQ(device_of("con.txt"), kNoDevice);
+    EXPECT_EQ(device_of("c:con"), kNoDevice);
+    EXPECT_EQ(device_of("lpt2"), kNoDevice);
 }
 
 // The names found by one search, in order, or the error that ended it.
@@ -213,20 +212,20 @@ TEST_F(MachineTest, SharingBetweenOpens) {
         uint8_t error;
     };
     const Case cases[] = {
-        {sim::Share::deny_write, false, 0x20, 0},  // readers that deny writing
-        {sim::Share::deny_write, false, 0x12, kSharingViolation},
-        {sim::Share::deny_write, true, 0x20, kSharingViolation},
-        {sim::Share::deny_all, false, 0x20, kSharingViolation},
-        {sim::Share::deny_none, true, 0x40, 0},
-        {sim::Share::deny_none, true, 0x20, kSharingViolation},
-        {sim::Share::deny_read, false, 0x40, kSharingViolation},
-        {sim::Share::deny_read, false, 0x41, 0},
-        {sim::Share::deny_read, false, 0x42, kSharingViolation},
-        {sim::Share::deny_none, false, 0x21, 0},
-        {sim::Share::deny_none, true, 0x21, kSharingViolation},
-        {sim::Share::compat, false, 0x00, 0},
-        {sim::Share::compat, false, 0x20, 0},
-        {sim::Share::compat, true, 0x20, kSharingViolation},
+        {sim::Share::kDenyWrite, false, 0x20, 0},  // readers that deny writing
+        {sim::Share::kDenyWrite, false, 0x12, kSharingViolation},
+        {sim::Share::kDenyWrite, true, 0x20, kSharingViolation},
+        {sim::Share::kDenyAll, false, 0x20, kSharingViolation},
+        {sim::Share::kDenyNone, true, 0x40, 0},
+        {sim::Share::kDenyNone, true, 0x20, kSharingViolation},
+        {sim::Share::kDenyRead, false, 0x40, kSharingViolation},
+        {sim::Share::kDenyRead, false, 0x41, 0},
+        {sim::Share::kDenyRead, false, 0x42, kSharingViolation},
+        {sim::Share::kDenyNone, false, 0x21, 0},
+        {sim::Share::kDenyNone, true, 0x21, kSharingViolation},
+        {sim::Share::kCompat, false, 0x00, 0},
+        {sim::Share::kCompat, false, 0x20, 0},
+        {sim::Share::kCompat, true, 0x20, kSharingViolation},
     };
     for (const Case& c : cases) {
         sim::hold_open("f", c.held, c.held_writes);

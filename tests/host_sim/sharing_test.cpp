@@ -18,10 +18,10 @@ using S = DosSharing;
 // Rows and columns in this order: compatibility, deny all, deny write, deny
 // read, deny none; each read, write, read/write.
 constexpr OpenMode kModes[15] = {
-    {0, S::compat},     {1, S::compat},    {2, S::compat},     {0, S::deny_all},
-    {1, S::deny_all},   {2, S::deny_all},  {0, S::deny_write}, {1, S::deny_write},
-    {2, S::deny_write}, {0, S::deny_read}, {1, S::deny_read},  {2, S::deny_read},
-    {0, S::deny_none},  {1, S::deny_none}, {2, S::deny_none},
+    {0, S::kCompat},    {1, S::kCompat},   {2, S::kCompat},    {0, S::kDenyAll},
+    {1, S::kDenyAll},   {2, S::kDenyAll},  {0, S::kDenyWrite}, {1, S::kDenyWrite},
+    {2, S::kDenyWrite}, {0, S::kDenyRead}, {1, S::kDenyRead},  {2, S::kDenyRead},
+    {0, S::kDenyNone},  {1, S::kDenyNone}, {2, S::kDenyNone},
 };
 
 std::string describe(OpenMode open) {

@@ -46,7 +46,7 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) try {
     const posix::Resolved& r =
         posix::resolve(name, function == 1 ? posix::Intent::set : posix::Intent::reach);
     // A device answers as a plain file, so the program takes it for a file name.
-    if (r.device != hostshared::Device::none) return {0, 0};
+    if (r.device != kNoDevice) return {0, 0};
     if (r.error != 0) return {0, r.error};
     if (!r.exists) return {0, kFileNotFound};
     const bool special = !S_ISDIR(r.st.st_mode) && !S_ISREG(r.st.st_mode);
@@ -69,7 +69,11 @@ Answer attributes(const char* name, uint16_t attributes, uint8_t function) try {
     if (S_ISDIR(r.st.st_mode) || (attributes & (kAttrVolume | kAttrDirectory)) != 0) {
         return {0, kAccessDenied};
     }
-    posix::note_file_change();
+    // What is known of the file is of it as it stood before the set; `r`
+    // itself stays as it is for this call.
+    posix::note_file_change(r.st);
+    posix::forget_looks_at(r.st);
+    posix::own_file_set(r.path);
     const bool want_read_only = (attributes & kAttrReadOnly) != 0;
     const mode_t mode = r.st.st_mode & ALLPERMS;
     // Made writable before the record is written and read-only after it, as

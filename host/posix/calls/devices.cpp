@@ -22,13 +22,11 @@
 namespace posix {
 namespace {
 
-using hostshared::Device;
-
 bool is_printer(Device device) {
-    return device == Device::prn || device == Device::lpt1;
+    return device == kDevPrn || device == kDevLpt1;
 }
 bool is_serial(Device device) {
-    return device == Device::aux || device == Device::com1;
+    return device == kDevAux || device == kDevCom1;
 }
 
 // Waits until the device can go on; false once the break key is noted,
@@ -64,15 +62,15 @@ int open_device(Device device) {
 
 int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
     switch (device) {
-        case Device::con: {
+        case kDevCon: {
             const int32_t got = console_read(buffer, count);
             // A break interrupted the read; the system call gives way to it.
             return got == -EINTR ? 0 : got;
         }
-        case Device::nul:
+        case kDevNul:
             return 0;
-        case Device::aux:
-        case Device::com1:
+        case kDevAux:
+        case kDevCom1:
             for (;;) {
                 const ssize_t got = interrupted_call([&] { return ::read(fd, buffer, count); });
                 if (got >= 0) return static_cast<int32_t>(got);
@@ -87,8 +85,8 @@ int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
 }
 
 int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) {
-    if (device == Device::con) return console_device_write(buffer, count);
-    if (device == Device::nul) return count;
+    if (device == kDevCon) return console_device_write(buffer, count);
+    if (device == kDevNul) return count;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {

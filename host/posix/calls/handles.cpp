@@ -15,11 +15,10 @@
 #include "posix/base/errors.h"
 #include "posix/base/interrupted.h"
 #include "posix/calls/devices.h"
-#include "posix/files/closed.h"
 #include "posix/files/dates.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/making.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
@@ -31,8 +30,6 @@
 
 namespace posix {
 namespace {
-
-using hostshared::Device;
 
 constexpr uint16_t kFirstHandle = 5;
 constexpr uint16_t kMaxHandles = 20;
@@ -46,7 +43,7 @@ constexpr uint8_t kModeFieldMask = 0x07;
 
 struct Handle {
     bool in_use = false;
-    Device device = Device::none;  // none for a file
+    Device device = kNoDevice;  // none for a file
     int fd = -1;
     Access access = Access::read;
     std::string path;
@@ -71,10 +68,10 @@ struct Handle {
     // Closed next as a failed file, which the delete of its name removes.
     bool discarding = false;
     // The file as it stood when opened or made: for a read handle the date
-    // a copy asks for next, at no further call, while `opened_known` and
-    // `file_changes` stand; for a made one the permissions it was given.
+    // a copy asks for next, at no further call, while `opened_known` stands
+    // (the program's own change of the file ends it); for a made one the
+    // permissions it was given.
     bool opened_known = false;
-    unsigned opened_changes = 0;
     struct stat opened {};
     // Where a read handle's own reads have brought it, while nothing else
     // has moved it: a read that stops at the end the open saw has ended.
@@ -114,21 +111,20 @@ void forget_discarded() {
 
 Handle handles[kMaxHandles];
 
-unsigned file_changes = 0;
-
 }  // namespace
 
-void note_file_change() {
-    ++file_changes;
-    note_own_change();
+void note_file_change(const struct stat& st) {
+    for (Handle& entry : handles) {
+        if (entry.in_use && entry.opened.st_dev == st.st_dev && entry.opened.st_ino == st.st_ino)
+            entry.opened_known = false;
+    }
 }
 
 namespace {
 
 bool writer_open() {
     for (const Handle& other : handles) {
-        if (other.in_use && other.device == Device::none && other.access != Access::read)
-            return true;
+        if (other.in_use && other.device == kNoDevice && other.access != Access::read) return true;
     }
     return false;
 }
@@ -148,8 +144,8 @@ int free_slot() {
 
 // Puts a handle in its slot; the file's path is given apart, so that the
 // slot's path keeps its buffer from one handle to the next.
-host::Answer install(int slot, Handle entry, const std::string& path = std::string()) {
-    if (entry.access != Access::read) note_file_change();
+host::Answer install(int slot, Handle&& entry, const std::string& path = std::string()) {
+    if (entry.access != Access::read) note_file_change(entry.opened);
     entry.in_use = true;
     handles[slot] = std::move(entry);
     handles[slot].path.assign(path);
@@ -218,7 +214,7 @@ void note_moved(uint16_t handle, size_t count) {
 
 int file_descriptor(uint16_t handle, bool writing) {
     Handle* entry = handle_of(handle);
-    if (entry == nullptr || entry->device != Device::none) return -1;
+    if (entry == nullptr || entry->device != kNoDevice) return -1;
     if (entry->access == (writing ? Access::read : Access::write)) return -1;
     // Whoever has the descriptor may move it.
     entry->offset_known = false;
@@ -232,7 +228,7 @@ WrittenRange* written_range(uint16_t handle) {
 
 int descriptor_of(const struct stat& st, const struct stat** opened) {
     for (const Handle& entry : handles) {
-        if (entry.in_use && entry.device == Device::none && entry.opened.st_ino == st.st_ino &&
+        if (entry.in_use && entry.device == kNoDevice && entry.opened.st_ino == st.st_ino &&
             entry.opened.st_dev == st.st_dev) {
             if (opened != nullptr) *opened = &entry.opened;
             return entry.fd;
@@ -285,7 +281,6 @@ host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
 
 namespace host {
 
-using hostshared::Device;
 using posix::Access;
 using posix::Handle;
 using posix::Sharing;
@@ -294,8 +289,7 @@ Answer create(const char* name, uint16_t attributes) try {
     const int slot = posix::free_slot();
     if (slot < 0) return posix::refuse(kTooManyOpenFiles);
     const posix::Resolved& r = posix::resolve(name, posix::Intent::create);
-    if (r.device != Device::none)
-        return posix::open_device_handle(slot, r.device, Access::read_write);
+    if (r.device != kNoDevice) return posix::open_device_handle(slot, r.device, Access::read_write);
     if (r.error != 0) return posix::refuse(r.error);
     if (r.exists && !S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
     if (r.exists && posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
@@ -319,16 +313,19 @@ Answer create(const char* name, uint16_t attributes) try {
         return posix::refuse(error);
     };
     posix::note_create(st, created);
+    // The file the program now handles: the answer for its name follows it.
+    posix::own_file_made(r.path, st);
     // Nothing is truncated while another open holds the file. A file just
     // made is left in place all the same: whoever holds it came in between,
     // and it is theirs now.
-    if (!posix::share_open(fd, Access::read_write, Sharing::compat))
+    if (!posix::share_open(fd, Access::read_write, Sharing::kCompat))
         return give_up(kSharingViolation);
     if (!created) {
         // Left open to those its mode admits, the copy would be theirs to
         // read: refused before a byte is cut or written.
         if (!posix::narrow_replaced(fd, &st)) return give_up(kAccessDenied);
         if (::ftruncate(fd, 0) != 0) return give_up(posix::dos_error(errno));
+        st.st_size = 0;
         posix::clear_dos_attributes(r.path, st);
     } else {
         // A listing that cannot take the name keeps its old stamp, which the
@@ -358,7 +355,7 @@ Answer open(const char* name, uint8_t mode) try {
     const uint8_t access_code = mode & posix::kModeFieldMask;
     const uint8_t sharing_code = (mode >> OPEN_SHARING_SHIFT) & posix::kModeFieldMask;
     if (access_code > static_cast<uint8_t>(Access::read_write) ||
-        sharing_code > static_cast<uint8_t>(Sharing::deny_none)) {
+        sharing_code > static_cast<uint8_t>(Sharing::kDenyNone)) {
         return posix::refuse(kInvalidAccessCode);
     }
     const auto access = static_cast<Access>(access_code);
@@ -369,7 +366,7 @@ Answer open(const char* name, uint8_t mode) try {
     if (writes && !posix::paused.name.empty() && posix::paused.name == name)
         return posix::take_up_paused(slot, access, sharing);
     const posix::Resolved& r = posix::resolve(name);
-    if (r.device != Device::none) return posix::open_device_handle(slot, r.device, access);
+    if (r.device != kNoDevice) return posix::open_device_handle(slot, r.device, access);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode)) return posix::refuse(kAccessDenied);
@@ -403,8 +400,10 @@ Answer open(const char* name, uint8_t mode) try {
     entry.fd = fd;
     entry.access = access;
     entry.opened_known = !writes;
-    entry.opened_changes = posix::file_changes;
     entry.opened = opened;
+    // A writer on a file the program did not make: what is known of
+    // other files may hang on it.
+    if (writes) posix::note_own_change();
     entry.offset_known = !writes;
     return posix::install(slot, std::move(entry), r.path);
 } catch (const std::bad_alloc&) {
@@ -417,12 +416,12 @@ Answer close(uint16_t handle) try {
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     posix::progress_close(handle);
     const bool writer = entry->access != Access::read;
-    if (writer) posix::note_file_change();
+    if (writer) posix::note_file_change(entry->opened);
     // The file as the handle knows it at the end, with the permissions this
     // close gives it: the set of attributes that follows takes it so.
     struct stat known = entry->opened;
-    bool knows = writer && entry->device == Device::none;
-    if (entry->device == Device::none) {
+    bool knows = writer && entry->device == kNoDevice;
+    if (entry->device == kNoDevice) {
         // The date is given last, so no write of this handle can renew it.
         if (entry->stamp_pending) posix::give_date(*entry);
         if (entry->created && entry->pausing) {
@@ -462,11 +461,15 @@ Answer close(uint16_t handle) try {
         error = posix::dos_error_of(posix::check_written(entry->fd, &entry->written));
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
-    if (knows && error == 0) {
-        // Without room to keep it, the closed file is simply not known.
-        try {
-            posix::keep_closed(entry->path, known);
-        } catch (const std::bad_alloc&) {
+    if (writer && entry->device == kNoDevice) {
+        // The file the program made is the one it is handling: the answer
+        // for its name follows it. Any other file written moves everything on.
+        if (entry->created && knows && error == 0) {
+            posix::own_file_closed(entry->path, known);
+        } else if (entry->created) {
+            posix::own_file_set(entry->path);
+        } else {
+            posix::note_own_change();
         }
     }
     posix::forget_made(&entry->made_at);
@@ -480,7 +483,7 @@ Answer commit(uint16_t handle) try {
     if (handle < posix::kConsoleHandles) return {0, 0};
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
-    if (entry->device != Device::none) return {0, 0};
+    if (entry->device != kNoDevice) return {0, 0};
     if (entry->written.length > 0)
         return {0, posix::dos_error_of(posix::check_written(entry->fd, &entry->written))};
     if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
@@ -495,9 +498,9 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) try {
         if (entry == nullptr) return posix::refuse(kInvalidHandle);
         if (entry->access == Access::write) return posix::refuse(kAccessDenied);
     }
-    if (entry == nullptr || entry->device != Device::none) {
+    if (entry == nullptr || entry->device != kNoDevice) {
         const int32_t got = entry == nullptr
-                                ? posix::device_read(Device::con, -1, buffer, count)
+                                ? posix::device_read(kDevCon, -1, buffer, count)
                                 : posix::device_read(entry->device, entry->fd, buffer, count);
         if (got < 0) return posix::refuse(posix::dos_error(-got));
         return {static_cast<uint16_t>(got), 0};
@@ -539,12 +542,12 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     if (entry->access == Access::read) return posix::refuse(kAccessDenied);
     // Data for the screen goes on a line of its own; any other write may
     // redraw the line.
-    if (entry->device == Device::con) {
+    if (entry->device == kDevCon) {
         posix::progress_erase();
     } else {
         posix::progress_tick();
     }
-    if (entry->device != Device::none) {
+    if (entry->device != kNoDevice) {
         const int32_t put = posix::device_write(entry->device, entry->fd, buffer, count);
         if (put < 0) return posix::refuse(posix::dos_error(-put));
         return {static_cast<uint16_t>(put), 0};
@@ -583,7 +586,7 @@ Answer seek(uint16_t handle, uint32_t offset, uint8_t method, uint32_t* position
     }
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
-    if (entry->device != Device::none) {
+    if (entry->device != kNoDevice) {
         *position = 0;
         return {0, 0};
     }
@@ -617,7 +620,7 @@ Answer remove(const char* name) try {
         return {0, posix::dos_error_of(removed)};
     }
     const posix::Resolved& r = posix::resolve(name);
-    if (r.device != Device::none) return posix::refuse(kAccessDenied);
+    if (r.device != kNoDevice) return posix::refuse(kAccessDenied);
     if (r.error != 0) return posix::refuse(r.error);
     if (!r.exists) return posix::refuse(kFileNotFound);
     if (!S_ISREG(r.st.st_mode) || posix::is_read_only(r.st)) return posix::refuse(kAccessDenied);
@@ -641,7 +644,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     Handle* entry = posix::handle_of(handle);
     if (handle >= posix::kConsoleHandles && entry == nullptr) return posix::refuse(kInvalidHandle);
     // The console and the devices have no date of their own: now.
-    if (entry == nullptr || entry->device != Device::none) {
+    if (entry == nullptr || entry->device != kNoDevice) {
         if (function == 0) posix::dos_stamp(std::time(nullptr), time, date);
         return {0, 0};
     }
@@ -659,8 +662,7 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
     struct stat st {};
     // Asked straight after the open, with nothing of this program's able to
     // have written since, the open's answer stands.
-    if (entry->opened_known && entry->opened_changes == posix::file_changes &&
-        !posix::writer_open()) {
+    if (entry->opened_known && !posix::writer_open()) {
         st = entry->opened;
     } else if (::fstat(entry->fd, &st) != 0) {
         return posix::refuse(posix::dos_error(errno));
@@ -673,9 +675,9 @@ Answer file_time(uint8_t function, uint16_t handle, uint16_t* time, uint16_t* da
 void copies_from(uint16_t source, Making making) {
     const Handle* entry = posix::handle_of(source);
     // A device's data has no permissions to lend.
-    const bool known = entry != nullptr && entry->device == Device::none;
+    const bool known = entry != nullptr && entry->device == kNoDevice;
     const mode_t mode = known ? entry->opened.st_mode : 0;
-    if (making == Making::joined_next) {
+    if (making == Making::kJoinedNext) {
         for (Handle& made : posix::handles) {
             if (made.in_use && made.created && !made.made_of.whole) {
                 posix::join_source(made.fd, made.made_new, known, mode, &made.opened,
@@ -687,7 +689,7 @@ void copies_from(uint16_t source, Making making) {
             posix::join_source(-1, false, known, mode, nullptr, &posix::paused.made_of);
         return;
     }
-    posix::next_made_of.whole = making == Making::whole_copy;
+    posix::next_made_of.whole = making == Making::kWholeCopy;
     posix::next_made_of.known = known;
     posix::next_made_of.mode = mode;
     posix::next_made_of.date = known ? entry->opened.st_mtim : timespec{};

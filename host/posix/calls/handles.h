@@ -19,9 +19,10 @@ WrittenRange* written_range(uint16_t handle);
 // The kernel moved `count` bytes out of the handle's file, as reads would
 // have: the progress line follows.
 void note_moved(uint16_t handle, size_t count);
-// A file's date or permissions may have moved by this program's hand: a
-// handle able to write came or went, or attributes were set.
-void note_file_change();
+// The file `st` describes may have moved by this program's hand (a handle
+// able to write came or went, or its attributes were set): what the handles
+// reading it learnt at their open no longer stands for it.
+void note_file_change(const struct stat& st);
 // The descriptor of a file handle open on the file `st` describes, or -1;
 // `opened`, when given, receives the file's stat as that open found it.
 int descriptor_of(const struct stat& st, const struct stat** opened = nullptr);

@@ -263,7 +263,7 @@ size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, Written
 }
 
 // The whole chunks before the one that holds the end of a text (unless
-// `stop` is NO_STOP_BYTE: the one byte that stops a pass is EOF_CHAR),
+// `stop` is kNoStopByte: the one byte that stops a pass is EOF_CHAR),
 // the last, short one or one that cannot be read. Writing runs behind
 // reading: only chunks read in full without `stop` lie before what is
 // written, so at any stop (that chunk, a break, a failing read) the rest of a
@@ -295,7 +295,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
             ended = true;
         } else {
             const size_t count = static_cast<size_t>(got);
-            const size_t found = stop == NO_STOP_BYTE ? count : eof_offset(into, count);
+            const size_t found = stop == kNoStopByte ? count : eof_offset(into, count);
             if (found != count) ended = true;
             const size_t usable = read + found;
             read += count;
@@ -353,7 +353,7 @@ Moved move_binary(uint16_t handle, int from, int to, size_t size) {
     // stopped (past the holes it skipped).
     if (kernel_cannot_copy(error)) {
         if (whole > 0 && break_noted()) return {whole, 0};
-        const Moved rest = move_buffered(handle, from, to, size, NO_STOP_BYTE, nullptr);
+        const Moved rest = move_buffered(handle, from, to, size, kNoStopByte, nullptr);
         if (rest.error != 0) return rest;
         return {whole + rest.bytes, 0};
     }
@@ -378,7 +378,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     // move would not let the host do; devices need the program's buffer.
     posix::WrittenRange* const range = posix::written_range(to);
     if (in >= 0 && out >= 0 && size > 0) {
-        const posix::Moved moved = stop == NO_STOP_BYTE && range == nullptr
+        const posix::Moved moved = stop == kNoStopByte && range == nullptr
                                        ? posix::move_binary(from, in, out, size)
                                        : posix::move_buffered(from, in, out, size, stop, range);
         if (moved.error != 0) return {{0, 0}, {0, posix::dos_error_of(moved.error)}, true};
@@ -389,7 +389,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
     for (;;) {
         Passed chunk{read(from, buffer, size), {0, 0}, false};
         if (chunk.read.error != 0 || chunk.read.value != size || posix::break_noted()) return chunk;
-        if (stop != NO_STOP_BYTE && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
+        if (stop != kNoStopByte && eof_offset(static_cast<const uint8_t*>(buffer), size) != size)
             return chunk;
         chunk.written = write(to, buffer, size);
         chunk.wrote = true;

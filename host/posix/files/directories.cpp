@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
+#include "posix/files/knowledge.h"
 #include "posix/files/name_text.h"
-#include "posix/files/searches.h"
 
 namespace posix {
 namespace {
@@ -37,8 +39,31 @@ Held* held_for(const std::string& dir) {
     return nullptr;
 }
 
+// Descriptors lent to files the program made, by how many hold each: a
+// lent one outlives its slot, and closes when the last file lets it go.
+struct Lent {
+    int fd = -1;  // -1: the entry is free
+    unsigned count = 0;
+    bool held = false;  // a slot still holds it too
+};
+// Every handle, the paused file and the failed one.
+constexpr size_t kLent = 24;
+Lent lent[kLent];
+
+Lent* lent_entry(int fd) {
+    for (Lent& l : lent) {
+        if (l.fd == fd) return &l;
+    }
+    return nullptr;
+}
+
 void drop(Held* h) {
-    if (h->fd >= 0) ::close(h->fd);
+    Lent* l = h->fd >= 0 ? lent_entry(h->fd) : nullptr;
+    if (l != nullptr) {
+        l->held = false;
+    } else if (h->fd >= 0) {
+        ::close(h->fd);
+    }
     h->fd = -1;
     h->dir.clear();
     if (vouched == h) vouched = nullptr;
@@ -116,6 +141,30 @@ bool stat_vouched_directory(const std::string& dir, struct stat* st) {
     const Held* h = vouched;
     vouched = nullptr;
     return h != nullptr && h->dir == dir && ::fstat(h->fd, st) == 0;
+}
+
+int lend_directory(int fd) {
+    Lent* l = lent_entry(fd);
+    if (l == nullptr) {
+        const bool held_now = std::any_of(std::begin(held), std::end(held),
+                                          [&](const Held& h) { return h.fd == fd; });
+        l = held_now ? lent_entry(-1) : nullptr;
+        if (l == nullptr) return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        *l = Lent{fd, 0, true};
+    }
+    ++l->count;
+    return fd;
+}
+
+void return_directory(int fd) {
+    Lent* l = lent_entry(fd);
+    if (l == nullptr) {
+        ::close(fd);
+        return;
+    }
+    if (--l->count > 0) return;
+    if (!l->held) ::close(fd);
+    *l = Lent{};
 }
 
 void release_directories() {

@@ -26,6 +26,12 @@ int open_in_directory(const std::string& dir, const std::string& leaf, int flags
 // The stat of the directory whose descriptor was vouched for last, once,
 // after the program's change in it; false when it is not that directory.
 bool stat_vouched_directory(const std::string& dir, struct stat* st);
+// The held directory `fd` for a file the program made there, which keeps
+// it open until return_directory, however the walk lets it go; any other
+// descriptor is duplicated. -1 when it cannot be.
+int lend_directory(int fd);
+// A made file lets its directory go: one lent, or any it owns, closes.
+void return_directory(int fd);
 // Closes them all: a walk is over, or the program waits for a line.
 void release_directories();
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/files/closed.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/listings.h"
 #include "posix/files/name_text.h"
 

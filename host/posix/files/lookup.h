@@ -8,8 +8,8 @@
 
 namespace posix {
 
-// The stat of `leaf` in `dir`: 0, or minus errno; the file
-// a writer just closed is answered as its handle knew it.
+// The stat of `leaf` in `dir`: 0, or minus errno; the file a writer just
+// closed is answered as its handle knew it (stat_of).
 int stat_in(const std::string& dir, std::string_view leaf, struct stat* st);
 
 // Finds one component in a directory: the exact spelling first, then the

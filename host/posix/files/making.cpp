@@ -120,7 +120,7 @@ bool same_file(const struct stat& a, dev_t dev, ino_t ino) {
 void note_made_at(const Resolved& r, int made_in, const struct stat& st, MadeAt* at) {
     at->dev = st.st_dev;
     at->ino = st.st_ino;
-    at->dir_fd = made_in >= 0 ? ::fcntl(made_in, F_DUPFD_CLOEXEC, 0)
+    at->dir_fd = made_in >= 0 ? lend_directory(made_in)
                               : ::open(directory_path(r.parent), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at->dir_fd < 0 || made_in >= 0) return;
     struct stat there {};
@@ -219,13 +219,13 @@ void pin_made(int fd, MadeAt* at) {
     // Without it the identity could pass to another file once this one
     // goes: the directory is forgotten, and the file never removed.
     if (at->pin < 0 && at->dir_fd >= 0) {
-        ::close(at->dir_fd);
+        return_directory(at->dir_fd);
         at->dir_fd = -1;
     }
 }
 
 void forget_made(MadeAt* at) {
-    if (at->dir_fd >= 0) ::close(at->dir_fd);
+    if (at->dir_fd >= 0) return_directory(at->dir_fd);
     if (at->pin >= 0) ::close(at->pin);
     at->dir_fd = -1;
     at->pin = -1;

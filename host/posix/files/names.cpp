@@ -17,10 +17,9 @@
 
 #include "posix/base/errors.h"
 #include "posix/base/escapes.h"
-#include "posix/files/closed.h"
 #include "posix/files/directories.h"
 #include "posix/files/drives.h"
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/listings.h"
 #include "posix/files/lookup.h"
 #include "posix/files/name_text.h"
@@ -32,55 +31,16 @@ namespace posix {
 
 namespace {
 
-// The directories the names of the walk's file lie in, by the text that
-// named them: the program names the source's and the destination's
-// directory in each of its calls, and changes no directory itself. The stat
-// of each follows the program's own changes inside it.
-struct Reached {
-    std::string text;  // the drive, and the name up to its last '/'; empty when unused
-    std::string dir;
-    size_t root = 0;
-    bool known = false;  // reached through a component, whose stat `st` is
-    struct stat st {};
-    uint32_t taken = 0;  // the resolve that took `st`
-};
-constexpr size_t kReached = 4;
-Reached reached[kReached];
-size_t next_reached = 0;
-
-// A slot for a directory reached: a free one first, so that the directory a
-// search runs over, kept from file to file, is not pushed out by those the
-// walk's other names reach anew for each file.
-Reached& reached_slot() {
-    for (Reached& entry : reached) {
-        if (entry.text.empty()) return entry;
-    }
-    Reached& entry = reached[next_reached];
-    next_reached = (next_reached + 1) % kReached;
-    return entry;
-}
-// The resolves made, counted so that a parent's stat tells which took it.
-uint32_t resolves = 0;
-
-// The directory the program is about to change, as it stood just before.
-struct BeforeChange {
-    bool known = false;
-    std::string dir;
-    struct stat st {};
-};
-BeforeChange before_change;
-
 // After the program's own change the listing is known to be whole, if it
 // was in step with the directory just before, and the directories reached
 // through it take its new stat.
 void restamp(const std::string& dir) {
-    const bool known = before_change.known && before_change.dir == dir;
+    const bool known =
+        before_change.known && before_change.dir == dir && before_change.call == generations.calls;
     before_change.known = false;
     struct stat st {};
     if (!restamp_listing(dir, known ? &before_change.st : nullptr, &st)) return;
-    for (Reached& entry : reached) {
-        if (!entry.text.empty() && entry.known && entry.dir == dir) entry.st = st;
-    }
+    reached_restamped(dir, st);
 }
 
 bool is_letter_byte(uint8_t byte) {
@@ -121,15 +81,27 @@ bool fits_found_letters(const std::string& escaped, const std::string& candidate
 // as Linux names it, so that the copies of twins (README and readme) each
 // reach their own; a letter typed beside them (a pattern's) is matched in
 // any case, as long as one spelling alone fits.
+// The file a live search is on, as it looked at it in this file's
+// handling, is not looked up again; a listing the directory's stat, just
+// taken, vouches for spares the look for a spelling it lacks.
 int lookup_found(const std::string& dir, const std::string& escaped, const std::string& spelled,
-                 std::string* actual, struct stat* st) {
-    const int error = stat_in(dir, spelled, st);
-    if (error == 0) {
+                 std::string* actual, struct stat* st, const struct stat* dir_st) {
+    CurrentMatch match;
+    if (current_match(spelled, &match) && match.st != nullptr && *match.dir == dir) {
+        *st = *match.st;
         *actual = spelled;
         return 0;
     }
-    if (error != -ENOENT) return error;
-    const Listing* listing = listing_of(dir);
+    const Listing* trusted = trusted_listing(dir, dir_st);
+    if (trusted == nullptr || listing_holds(*trusted, spelled)) {
+        const int error = stat_in(dir, spelled, st);
+        if (error == 0) {
+            *actual = spelled;
+            return 0;
+        }
+        if (error != -ENOENT) return error;
+    }
+    const Listing* listing = trusted != nullptr ? trusted : listing_of(dir);
     if (listing == nullptr) return -ENOENT;
     const std::string* only = nullptr;
     const std::vector<std::string> alike = spellings(*listing, spelled);
@@ -160,8 +132,7 @@ struct Walk {
 // What a resolve works in, kept from one to the next so that once grown the
 // buffers cost no heap work: the program resolves a few names for each file.
 struct Scratch {
-    std::string lowered;  // the name lower-cased, as a new file typed takes it
-    std::string given;    // the name as given, still escaped
+    std::string given;    // the name as given, still escaped, lower-cased
     std::string spelled;  // the name as typed, blanks restored
     std::string key;      // the drive and the text up to the last '/'
     Walk walk;
@@ -172,23 +143,6 @@ struct Scratch {
     Resolved answer;        // a resolve that is not kept
 };
 Scratch scratch;
-
-// Directory texts that did not reach a directory spelled exactly as they
-// are; a hint only, to spare a stat that would miss.
-struct Inexact {
-    static constexpr size_t kTexts = 4;
-    std::string texts[kTexts];
-    size_t next = 0;
-
-    bool holds(const std::string& text) const {
-        return std::find(std::begin(texts), std::end(texts), text) != std::end(texts);
-    }
-    void add(const std::string& text) {
-        texts[next] = text;
-        next = (next + 1) % kTexts;
-    }
-};
-Inexact inexact;
 
 // Whether the components before `cut` are names and nothing else: no '.',
 // '..', empty part or trailing '.', each of which a lookup treats apart.
@@ -231,13 +185,12 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         key.append(text, 0, cut + 1);
     }
     if (!key.empty() && walk_stated_on_file()) {
-        for (const Reached& entry : reached) {
-            if (entry.text != key) continue;
-            walk->dir = entry.dir;
-            walk->root = entry.root;
-            r.parent_known = entry.known;
-            r.parent_st = entry.st;
-            r.parent_taken = entry.taken;
+        if (const Reached* entry = reached_by(key)) {
+            walk->dir = entry->dir;
+            walk->root = entry->root;
+            r.parent_known = entry->known;
+            r.parent_st = entry->st;
+            r.parent_taken = entry->taken;
             last->assign(text, cut + 1, std::string::npos);
             return;
         }
@@ -257,7 +210,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         if (::stat(walk->dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             r.parent_known = true;
             r.parent_st = st;
-            r.parent_taken = resolves;
+            r.parent_taken = generations.changes;
             start = cut + 1;
         } else {
             walk->dir.resize(walked);
@@ -304,7 +257,7 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         walk->dir += actual;
         r.parent_known = true;
         r.parent_st = st;
-        r.parent_taken = resolves;
+        r.parent_taken = generations.changes;
     }
 }
 
@@ -317,8 +270,8 @@ bool resolve_parent(const char* name, Resolved* r, Walk* walk, std::string* last
     }
     std::string& spelled = scratch.spelled;
     spelled.assign(name);
-    r->device = hostshared::device_of(spelled.c_str());
-    if (r->device != hostshared::Device::none) return false;
+    r->device = device_of(spelled.c_str());
+    if (r->device != kNoDevice) return false;
     resolve_directory(spelled, walk, last, r);
     return r->error == 0;
 }
@@ -330,7 +283,7 @@ namespace {
 // Empties a resolve's answer, keeping what its strings have grown to.
 void clear(Resolved* r) {
     r->error = 0;
-    r->device = hostshared::Device::none;
+    r->device = kNoDevice;
     r->parent.clear();
     r->leaf.clear();
     r->path.clear();
@@ -340,13 +293,11 @@ void clear(Resolved* r) {
     r->parent_st = {};
 }
 
-// Resolves a name anew into `out`: `name` as the program gave it, `lowered`
-// with the letters typed lower-cased. A letter the user typed is reached in
-// any case, but of twins only the one spelled so; a found name's letters,
-// which travel escaped, only as they are. A new file takes a typed name
-// lower-cased, unless the name folds to twins, and a found name's letters
-// as they are.
-void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
+// Resolves a name anew into `out`: `name` as the program gave it. A letter the user typed is
+// reached in any case, but of twins only the one spelled so; a found name's letters, which travel
+// escaped, only as they are. A new file takes a typed name lower-cased, unless the name folds to
+// twins, and a found name's letters as they are.
+void resolve_afresh(const char* name, Resolved* out) {
     Resolved& r = *out;
     clear(&r);
     Walk& walk = scratch.walk;
@@ -387,7 +338,7 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
             spelled = escaped;
             unescape_name(&spelled);
             const struct stat* dir_st = r.parent_known ? &r.parent_st : nullptr;
-            error = found ? lookup_found(r.parent, escaped, spelled, &actual, &r.st)
+            error = found ? lookup_found(r.parent, escaped, spelled, &actual, &r.st, dir_st)
                           : lookup(r.parent, spelled, &actual, &r.st, dir_st);
         }
         if (error == 0) {
@@ -404,8 +355,12 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     spelled = last;
     drop_trailing_dots(&spelled);
     unescape_name(&spelled);
+    // A new file named on the line is made lower-cased, as DOS makes it.
     std::string& from = scratch.given;
-    from.assign(lowered);
+    from.assign(name);
+    for (char& c : from) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
     if (from.size() >= last.size()) from.erase(0, from.size() - last.size());
     if (from.size() != last.size() || (!found && from != last && has_twins(r.parent, spelled))) {
         from = last;
@@ -423,42 +378,19 @@ void resolve_afresh(const char* name, const char* lowered, Resolved* out) {
     join_into(&r.path, r.parent, r.leaf);
 }
 
-// What the last few resolves answered while the walk is on a file. The
-// program asks after one name several times for the file its walk is on
-// (the open, the attributes, the canonical name, the create), and nothing
-// between changes the answer but what this program does itself, which moves
-// the generation of changes: a create, a delete, a writer opened or closed,
-// attributes set. The walk's next file moves it too, so a change made outside
-// between two files is seen.
-struct Memo {
-    std::string name;   // as the program gave it
-    uint64_t made = 0;  // the generation of changes it was made in; 0: unused
-    Resolved resolved;
-};
-constexpr size_t kMemos = 4;
-Memo memos[kMemos];
-size_t next_memo = 0;
-
 }  // namespace
 
 const Resolved& resolve(const char* name, Intent intent) {
-    ++resolves;
+    const bool keeps = intent != Intent::search && name[0] != '\0' && walk_stated_on_file();
+    if (keeps) {
+        if (const Resolved* kept = kept_answer(name, intent == Intent::set)) return *kept;
+    }
     Resolved& answer = scratch.answer;
-    // A new file named on the line is made lower-cased, as DOS makes it.
-    std::string& lowered = scratch.lowered;
-    lowered.assign(name);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
-    if (intent == Intent::search) {
-        resolve_afresh(name, lowered.c_str(), &answer);
-        return answer;
-    }
     if (intent == Intent::set && closed_holds()) {
         // Not kept: what it says of the file is for this set alone.
         answer_from_closed(true);
         try {
-            resolve_afresh(name, lowered.c_str(), &answer);
+            resolve_afresh(name, &answer);
         } catch (const std::bad_alloc&) {
             answer_from_closed(false);
             throw;
@@ -466,40 +398,14 @@ const Resolved& resolve(const char* name, Intent intent) {
         answer_from_closed(false);
         return answer;
     }
-    if (!walk_stated_on_file() || name[0] == '\0') {
-        resolve_afresh(name, lowered.c_str(), &answer);
+    if (!keeps) {
+        resolve_afresh(name, &answer);
         return answer;
     }
-    Memo* memo = nullptr;
-    for (Memo& m : memos) {
-        if (m.made == generations.changes && m.name == name) memo = &m;
-    }
-    if (memo == nullptr) {
-        memo = &memos[next_memo];
-        next_memo = (next_memo + 1) % kMemos;
-        // Named only once whole: a resolve cut short by memory holds nothing.
-        memo->name.clear();
-        resolve_afresh(name, lowered.c_str(), &memo->resolved);
-        memo->name = name;
-        memo->made = generations.changes;
-    }
-    return memo->resolved;
-}
-
-void walk_moved() {
-    note_own_change();
-    // A live search's directory is the one its matches lie in, for as long
-    // as it runs, as its matches are those it found there; its stat is not
-    // kept, so it vouches for no listing.
-    for (Reached& entry : reached) {
-        if (entry.text.empty()) continue;
-        if (searches_directory(entry.dir)) {
-            entry.known = false;
-            entry.st = {};
-        } else {
-            entry.text.clear();
-        }
-    }
+    Resolved* fresh = answer_slot();
+    resolve_afresh(name, fresh);
+    answer_kept(name);
+    return *fresh;
 }
 
 Resolved resolve_pattern(const char* name) {
@@ -516,7 +422,8 @@ Resolved resolve_pattern(const char* name) {
 
 const struct stat* about_to_change(const Resolved& r) {
     before_change.dir = r.parent;
-    if (r.parent_known && r.parent_taken == resolves) {
+    before_change.call = generations.calls;
+    if (r.parent_known && r.parent_taken == generations.changes) {
         before_change.st = r.parent_st;
         before_change.known = true;
     } else if (r.parent_known && stat_held_directory(r.parent, r.parent_st, &before_change.st)) {
@@ -530,12 +437,11 @@ const struct stat* about_to_change(const Resolved& r) {
 }
 
 void reload_drives() {
-    walk_moved();
+    walk_moved(searches_directory);
     read_drives();
 }
 
 void note_created(const std::string& parent, const std::string& leaf) {
-    note_own_change();
     if (list_created(parent, leaf)) restamp(parent);
 }
 

@@ -4,29 +4,13 @@
 
 #include <sys/stat.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "shared/dos_rules.h"
+#include "posix/files/resolved.h"
 
 namespace posix {
 
-// What the program's name stands for on Linux.
-struct Resolved {
-    uint8_t error = 0;  // DOS error: 15 unmapped drive, 3 a directory missing
-    hostshared::Device device = hostshared::Device::none;
-    std::string parent;  // the Linux directory the name lies in
-    std::string leaf;    // the last component: its Linux spelling, or as typed when new
-    std::string path;    // the whole Linux path
-    bool exists = false;
-    struct stat st {};
-    // The parent as the walk to it found it, when the name spelled its way there.
-    bool parent_known = false;
-    struct stat parent_st {};
-    // Which resolve took that stat: a kept answer's may be older than the call.
-    uint32_t parent_taken = 0;
-};
 // What a name is resolved for. A name says its own spelling: the user's
 // letters as typed, and a found name's letters escaped, as their case is
 // the name's own (sys/name_bytes.h); no search lends one.
@@ -50,9 +34,6 @@ const Resolved& resolve(const char* name, Intent intent = Intent::reach);
 // component is left as typed in `leaf` (a password part is dropped by the
 // search, which can tell whether the whole pattern matches).
 Resolved resolve_pattern(const char* name);
-// The walk moved on to another file, or the drives were read again: nothing
-// kept for the file before holds any longer.
-void walk_moved();
 // The program is about to make or remove the name `r` in its directory:
 // how that directory stands now, from the stat the resolve just took or a
 // new one; null when it cannot be told.

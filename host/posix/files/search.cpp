@@ -21,7 +21,7 @@
 #include "posix/files/dates.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 #include "posix/files/name_text.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
@@ -215,14 +215,14 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     // The search the area held ends here, as its find-data is replaced: it
     // is on its match no longer.
     if (posix::Search* earlier = posix::search_of(area)) *earlier = posix::Search{};
-    posix::walk_moved();
+    posix::walk_moved(posix::searches_directory);
     const posix::Resolved r = posix::resolve_pattern(pattern);
     posix::Snapshot snapshot;
     std::vector<Match>& matches = snapshot.matches;
     size_t first = 0;
     bool looked_at = false;
     posix::Look current;
-    if (r.device != hostshared::Device::none) {
+    if (r.device != kNoDevice) {
         // A bare device name is one match of that name.
         std::string name = pattern;
         if (!name.empty() && name.back() == ':') name.pop_back();
@@ -269,12 +269,12 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
     }
     if (first >= matches.size()) return {0, kFileNotFound};
     // Taken before the slot is, which then cannot be left half made.
-    std::string parent = r.device == hostshared::Device::none ? r.parent : std::string();
+    std::string parent = r.device == kNoDevice ? r.parent : std::string();
     const size_t slot = posix::take_slot();
     posix::Search& search = posix::searches[slot];
     search.generation = ++posix::last_generation;
     search.parent = std::move(parent);
-    search.of_files = r.device == hostshared::Device::none;
+    search.of_files = r.device == kNoDevice;
     search.attributes = attributes;
     search.snapshot = std::move(snapshot);
     search.next = first + 1;
@@ -300,7 +300,7 @@ Answer find_next(FindData* area) try {
         // Its files are done with: their directories are not held open.
         posix::release_directories();
     }
-    posix::walk_moved();
+    posix::walk_moved(posix::searches_directory);
     if (search == nullptr || ended) return {0, kNoMoreFiles};
     search->next = at + 1;
     search->looked_in = posix::generations.changes;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "sys/host.h"
-
 namespace posix {
 
 Search searches[kSearchSlots];
@@ -54,6 +52,13 @@ bool current_match(const std::string& spelled, CurrentMatch* match) {
     return true;
 }
 
+void forget_looks_at(const struct stat& st) {
+    for (Search& search : used_slots()) {
+        if (search.current.st.st_dev == st.st_dev && search.current.st.st_ino == st.st_ino)
+            search.looked_in = 0;
+    }
+}
+
 bool searches_directory(const std::string& dir) {
     for (const Search& search : used_slots()) {
         if (search.generation != 0 && search.of_files && search.parent == dir) return true;
@@ -61,23 +66,4 @@ bool searches_directory(const std::string& dir) {
     return false;
 }
 
-namespace {
-
-// As the program last stated it.
-bool walk_is_on_a_file = false;
-
-}  // namespace
-
-bool walk_stated_on_file() {
-    return walk_is_on_a_file;
-}
-
 }  // namespace posix
-
-namespace host {
-
-void walk_on_file(uint8_t on) {
-    posix::walk_is_on_a_file = on != 0;
-}
-
-}  // namespace host

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/files/generations.h"
+#include "posix/files/knowledge.h"
 
 namespace posix {
 
@@ -84,9 +84,9 @@ struct CurrentMatch {
 };
 // The newest live search whose current match is spelled `spelled`, if any.
 bool current_match(const std::string& spelled, CurrentMatch* match);
-// Whether the program's walk is on one file a search found, as the program
-// last stated it (host::walk_on_file).
-bool walk_stated_on_file();
+// The program set the attributes of the file `st` describes: what a search
+// saw of it no longer holds, though the handle open on it shows it as before.
+void forget_looks_at(const struct stat& st);
 // Whether a live search runs over this Linux directory.
 bool searches_directory(const std::string& dir);
 

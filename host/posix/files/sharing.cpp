@@ -31,11 +31,11 @@ using Modes = uint16_t;             // a bit per mode's byte
 // lives with them, come first: what they look for is then the one run of the
 // bytes after, one fcntl.
 constexpr OpenMode kModes[kModeCount] = {
-    {0, DosSharing::deny_write}, {0, DosSharing::compat},     {0, DosSharing::deny_none},
-    {1, DosSharing::deny_write}, {2, DosSharing::deny_write}, {1, DosSharing::deny_none},
-    {2, DosSharing::deny_none},  {0, DosSharing::deny_read},  {1, DosSharing::deny_read},
-    {2, DosSharing::deny_read},  {0, DosSharing::deny_all},   {1, DosSharing::deny_all},
-    {2, DosSharing::deny_all},   {1, DosSharing::compat},     {2, DosSharing::compat},
+    {0, DosSharing::kDenyWrite}, {0, DosSharing::kCompat},    {0, DosSharing::kDenyNone},
+    {1, DosSharing::kDenyWrite}, {2, DosSharing::kDenyWrite}, {1, DosSharing::kDenyNone},
+    {2, DosSharing::kDenyNone},  {0, DosSharing::kDenyRead},  {1, DosSharing::kDenyRead},
+    {2, DosSharing::kDenyRead},  {0, DosSharing::kDenyAll},   {1, DosSharing::kDenyAll},
+    {2, DosSharing::kDenyAll},   {1, DosSharing::kCompat},    {2, DosSharing::kCompat},
 };
 constexpr Modes kAllModes = static_cast<Modes>((1u << kModeCount) - 1);
 
@@ -80,9 +80,9 @@ constexpr int runs(Modes modes) {
     }
     return count;
 }
-static_assert(runs(conflicts_of({0, DosSharing::deny_write})) == 1);
-static_assert(runs(conflicts_of({0, DosSharing::compat})) == 1);
-static_assert(conflicts_of({2, DosSharing::deny_all}) == kAllModes);
+static_assert(runs(conflicts_of({0, DosSharing::kDenyWrite})) == 1);
+static_assert(runs(conflicts_of({0, DosSharing::kCompat})) == 1);
+static_assert(conflicts_of({2, DosSharing::kDenyAll}) == kAllModes);
 static_assert(conflicts_of(hostshared::kCreateMode) == kAllModes);
 
 struct flock mode_lock(short type, uint8_t first, uint8_t count) {

@@ -78,7 +78,7 @@ namespace host {
 
 Answer true_name(const char* name, char* out) try {
     const posix::Resolved& r = posix::resolve(name);
-    if (r.device != hostshared::Device::none) {
+    if (r.device != kNoDevice) {
         const std::string device = hostshared::device_name(r.device);
         if (device.size() >= TRUE_NAME_SIZE) return {0, kPathNotFound};
         std::memcpy(out, device.c_str(), device.size() + 1);

@@ -415,7 +415,7 @@ TEST_F(Transfer, AppendingThatFails) {
 
     sim::put_file("c:\\log", "old", 0x20, 0x1234, 0x5678);
     Name log("log");
-    sim::hold_open("c:\\log", sim::Share::deny_all, true);
+    sim::hold_open("c:\\log", sim::Share::kDenyAll, true);
     EXPECT_EQ(open_dest_for_append(log), -1);
     expect_bytes(console(), "File not found\r\nFile Sharing Conflict\r\n");
     EXPECT_EQ(count_of(Call::open), 2);  // the stamp's open only
