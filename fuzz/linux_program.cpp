@@ -14,8 +14,8 @@
 
 #include "frame/startup.h"
 #include "loop/copy_main.h"
+#include "posix/base/escapes.h"
 #include "posix/files/directories.h"
-#include "posix/files/escapes.h"
 #include "posix/files/names.h"
 #include "posix/process.h"
 #include "posix/terminal/screen.h"

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "loop/copy_main.h"
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 

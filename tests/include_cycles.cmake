@@ -4,7 +4,10 @@
 # the files into one piece that can be read, tested and changed only whole.
 # With FOLDER (and PREFIX, the folder as its includes name it) the check is
 # of that one folder and every folder below it, taken as one: the Linux
-# host's parts include each other across its subfolders.
+# host's parts include each other across its subfolders. The subfolders
+# themselves (and the folder's own files, as one more) are checked the same
+# way, each taken as one file: two folders that include each other are one
+# piece too.
 
 # The files below `dir` (in its subfolders too when `recurse`), included as
 # "prefix/...", named `label` in the report.
@@ -28,7 +31,40 @@ function(check_folder dir prefix label recurse)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES files)
+  report_circles("${files}" "${label}" edges_)
+  set(failed ${failed} PARENT_SCOPE)
+  if(NOT recurse)
+    return()
+  endif()
 
+  # Each folder stands for its files: its includes are theirs, into other
+  # folders.
+  set(folders "")
+  foreach(file ${files})
+    get_filename_component(folder ${file} DIRECTORY)
+    if(folder STREQUAL "")
+      set(folder ".")
+    endif()
+    list(APPEND folders ${folder})
+    foreach(target ${edges_${file}})
+      get_filename_component(into ${target} DIRECTORY)
+      if(into STREQUAL "")
+        set(into ".")
+      endif()
+      if(NOT into STREQUAL folder)
+        list(APPEND folder_edges_${folder} ${into})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  report_circles("${folders}" "${label}" folder_edges_)
+  set(failed ${failed} PARENT_SCOPE)
+endfunction()
+
+# Reports into `failed` each of `files` (with their includes in the
+# variables `edges` names, followed by the file) that lies on a circle or
+# leads into one.
+function(report_circles files label edges)
   # Take away, again and again, every file whose includes are all taken
   # away; what stays lies on a circle or leads into one.
   set(left ${files})
@@ -37,7 +73,7 @@ function(check_folder dir prefix label recurse)
     set(changed FALSE)
     foreach(file ${left})
       set(blocked FALSE)
-      foreach(target ${edges_${file}})
+      foreach(target ${${edges}${file}})
         list(FIND left ${target} at)
         if(NOT at EQUAL -1)
           set(blocked TRUE)
@@ -52,7 +88,7 @@ function(check_folder dir prefix label recurse)
   endwhile()
   foreach(file ${left})
     set(kept "")
-    foreach(target ${edges_${file}})
+    foreach(target ${${edges}${file}})
       list(FIND left ${target} at)
       if(NOT at EQUAL -1)
         list(APPEND kept ${target})
@@ -60,7 +96,11 @@ function(check_folder dir prefix label recurse)
     endforeach()
     list(REMOVE_DUPLICATES kept)
     list(JOIN kept ", " kept)
-    list(APPEND failed "${label}/${file} includes ${kept}")
+    if(file STREQUAL ".")
+      list(APPEND failed "${label} (its own files) includes ${kept}")
+    else()
+      list(APPEND failed "${label}/${file} includes ${kept}")
+    endif()
   endforeach()
   set(failed ${failed} PARENT_SCOPE)
 endfunction()
@@ -79,5 +119,5 @@ else()
 endif()
 if(failed)
   list(JOIN failed "\n" report)
-  message(FATAL_ERROR "files of one folder that include each other in a circle:\n${report}")
+  message(FATAL_ERROR "files or folders that include each other in a circle:\n${report}")
 endif()

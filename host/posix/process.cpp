@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "frame/startup.h"
-#include "posix/files/escapes.h"
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
+#include "posix/base/escapes.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/progress.h"
 #include "posix/terminal/screen.h"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/base/interrupted.h"
 #include "posix/terminal/printable.h"
 #include "sys/host.h"
 
@@ -43,18 +44,19 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "copy (Veltrix) " COPY_VERSION "\n";
 
-// Whether standard output took all of the text.
-bool say(const char* text) {
+// Writes the text to standard output: 0 once all of it is out, or minus
+// errno.
+int say(const char* text) {
     size_t left = std::strlen(text);
     while (left > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, text, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put == 0) errno = ENOSPC;
-        if (put <= 0) return false;
+        const ssize_t put =
+            posix::interrupted_call([&] { return ::write(STDOUT_FILENO, text, left); });
+        if (put == 0) return -ENOSPC;
+        if (put < 0) return static_cast<int>(put);
         text += put;
         left -= static_cast<size_t>(put);
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -65,10 +67,10 @@ Answered answer_convention(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0) text = kUsage;
     if (std::strcmp(argv[1], "--version") == 0) text = kVersion;
     if (text == nullptr) return Answered::no;
-    if (say(text)) return Answered::printed;
+    const int said = say(text);
+    if (said == 0) return Answered::printed;
     // Said where a Linux command says it, since standard output failed.
-    const int error = errno;
-    const char* why = std::strerror(error);
+    const char* why = std::strerror(-said);
     (void)!::write(STDERR_FILENO, "copy: write error: ", 19);
     (void)!::write(STDERR_FILENO, why, std::strlen(why));
     (void)!::write(STDERR_FILENO, "\n", 1);

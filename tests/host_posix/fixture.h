@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "posix/files/names.h"
 #include "sys/host.h"
 

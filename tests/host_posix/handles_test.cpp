@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "fixture.h"
-#include "posix/files/errors.h"
+#include "posix/base/errors.h"
 #include "posix/files/making.h"
 #include "posix/files/verify.h"
 #include "shared/sharing.h"
@@ -277,7 +277,7 @@ TEST_F(PosixHost, ALinkPlantedAtTheCreateIsNotWrittenThrough) {
         const int fd = posix::open_for_create(r, posix::about_to_change(r), &created, &st, &at);
         if (fd >= 0) ::close(fd);
         posix::forget_made(&at);
-        EXPECT_EQ(fd, -kAccessDenied);
+        EXPECT_EQ(fd, -EACCES);
         fs::remove(path("planted"));
     }
     EXPECT_EQ(read_file("target"), "theirs");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The directory search: the DOS matching and attribute rules, the snapshot
 // in name order, devices, and the errors that end a search.
 #include "fixture.h"
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "posix/files/name_text.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <string>
 
+#include "posix/base/settings.h"
 #include "posix/files/name_text.h"
-#include "posix/settings.h"
 #include "sys/host.h"
 
 namespace posix {

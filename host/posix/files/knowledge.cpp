@@ -2,6 +2,7 @@
 #include "posix/files/knowledge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -164,7 +165,7 @@ int stat_of(const std::string& path, struct stat* st) {
         *st = closed.st;
         return 0;
     }
-    return ::stat(path.c_str(), st);
+    return ::stat(path.c_str(), st) == 0 ? 0 : -errno;
 }
 
 void own_file_set(const std::string& path) {

@@ -89,7 +89,7 @@ bool closed_holds();
 // While a set of attributes resolves its name afresh in that call, the file
 // just closed is not looked at again: stat_of takes it as the close left it.
 void answer_from_closed(bool on);
-// The stat of the entry at `path`: 0, or -1 with errno set, as ::stat.
+// The stat of the entry at `path`: 0, or minus errno.
 int stat_of(const std::string& path, struct stat* st);
 // Its attributes were set.
 void own_file_set(const std::string& path);

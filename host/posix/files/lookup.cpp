@@ -40,7 +40,7 @@ int take_listed(const std::string& dir, const std::vector<std::string>& names,
         *actual = exact;
         return 0;
     }
-    if (names.size() != 1 || names[0] == exact || stat_in(dir, names[0], st) != 0) return ENOENT;
+    if (names.size() != 1 || names[0] == exact || stat_in(dir, names[0], st) != 0) return -ENOENT;
     *actual = names[0];
     return 0;
 }
@@ -51,14 +51,14 @@ int lookup(const std::string& dir, const std::string& component, std::string* ac
            struct stat* st, const struct stat* dir_st) {
     if (const Listing* listing = trusted_listing(dir, dir_st))
         return take_listed(dir, spellings(*listing, component), component, actual, st);
-    if (stat_in(dir, component, st) == 0) {
+    const int error = stat_in(dir, component, st);
+    if (error == 0) {
         *actual = component;
         return 0;
     }
-    const int error = errno;
-    if (error != ENOENT) return error;
+    if (error != -ENOENT) return error;
     const Listing* listing = listing_of(dir);
-    if (listing == nullptr) return ENOENT;
+    if (listing == nullptr) return -ENOENT;
     return take_listed(dir, spellings(*listing, component), component, actual, st);
 }
 

@@ -11,7 +11,6 @@
 
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
 #include "posix/files/name_text.h"
 #include "sys/dos.h"
 
@@ -136,7 +135,7 @@ void note_made_at(const Resolved& r, int made_in, const struct stat& st, MadeAt*
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it, even when another instance
 // makes the same name at the same moment; otherwise the existing file, not
-// yet cut. Answers the fd, or minus a DOS error.
+// yet cut. Answers the fd, or minus errno.
 int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st,
                     MadeAt* at) {
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -147,21 +146,21 @@ int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created,
         fd = dir_fd >= 0
                  ? ::openat(dir_fd, r.leaf.c_str(), kFlags | O_CREAT | O_EXCL, making_mode())
                  : ::open(r.path.c_str(), kFlags | O_CREAT | O_EXCL, making_mode());
-        if (fd < 0 && errno != EEXIST) return -posix::dos_error(errno);
+        if (fd < 0 && errno != EEXIST) return -errno;
         *created = fd >= 0;
         // A name that appeared since the lookup is met as it is: a link
         // planted there is not followed, whatever it names.
         if (fd < 0) {
             fd = dir_fd >= 0 ? ::openat(dir_fd, r.leaf.c_str(), kFlags | O_NOFOLLOW)
                              : ::open(r.path.c_str(), kFlags | O_NOFOLLOW);
-            if (fd < 0 && errno == ELOOP) return -kAccessDenied;
+            if (fd < 0 && errno == ELOOP) return -EACCES;
             // Gone again: neither made nor there.
-            if (fd < 0 && errno == ENOENT) return -kAccessDenied;
+            if (fd < 0 && errno == ENOENT) return -EACCES;
         }
     } else {
         fd = ::open(r.path.c_str(), kFlags);
     }
-    if (fd < 0) return -posix::dos_error(errno);
+    if (fd < 0) return -errno;
     // O_NONBLOCK only keeps the open from waiting on a FIFO; a regular file,
     // the only kind kept, reads and writes the same with it.
     // Made by someone else since the name was looked up, it is judged as
@@ -170,7 +169,7 @@ int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created,
         ::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || (!*created && is_read_only(*st));
     if (refused) {
         ::close(fd);
-        return -kAccessDenied;
+        return -EACCES;
     }
     // A umask that withholds the owner's write would leave the program
     // unable to open its own file again between chunks: the owner writes
@@ -185,27 +184,27 @@ int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created,
 int reopen_made(const MadeAt& at, const std::string& path, int flags, struct stat* st) {
     const int fd = at.dir_fd >= 0 ? ::openat(at.dir_fd, at.leaf.c_str(), flags | O_NOFOLLOW)
                                   : ::open(path.c_str(), flags);
-    if (fd < 0 && errno == ELOOP) return -kSharingViolation;
-    if (fd < 0) return -posix::dos_error(errno);
+    if (fd < 0 && errno == ELOOP) return -EBUSY;
+    if (fd < 0) return -errno;
     // Another file in its place is not this copy's.
     if (::fstat(fd, st) != 0 || !same_file(*st, at.dev, at.ino)) {
         ::close(fd);
-        return -kSharingViolation;
+        return -EBUSY;
     }
     return fd;
 }
 
-uint8_t remove_made(MadeAt* at) {
-    uint8_t error = kFileNotFound;
+int remove_made(MadeAt* at) {
+    int error = -ENOENT;
     struct stat there {};
     if (at->dir_fd >= 0 &&
         ::fstatat(at->dir_fd, at->leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(there, at->dev, at->ino)) {
         // Made read-only meanwhile, it is kept as any read-only file is.
         if (is_read_only(there)) {
-            error = kAccessDenied;
+            error = -EACCES;
         } else {
-            error = ::unlinkat(at->dir_fd, at->leaf.c_str(), 0) == 0 ? 0 : posix::dos_error(errno);
+            error = ::unlinkat(at->dir_fd, at->leaf.c_str(), 0) == 0 ? 0 : -errno;
         }
     }
     forget_made(at);

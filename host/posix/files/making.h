@@ -58,18 +58,18 @@ void join_source(int fd, bool made_new, bool known, mode_t mode, struct stat* op
 // Opens the file a create names: made anew when it is missing, so that
 // `created` says whether this call made it; otherwise the existing file,
 // not yet cut. `dir_st`, when known, is how the directory its path names
-// stands now (about_to_change). Answers the fd, or minus a DOS error.
+// stands now (about_to_change). Answers the fd, or minus errno.
 // `at`, given the leaf's name, says where the file opened lies (the
 // directory left unknown where it cannot be told).
 int open_for_create(const Resolved& r, const struct stat* dir_st, bool* created, struct stat* st,
                     MadeAt* at);
 // Opens the file `at` holds again with `flags`, when it is still that file
 // there under its name (at `path` where the directory is not known); its
-// stat into `st`. Answers the fd, or minus a DOS error.
+// stat into `st`. Answers the fd, or minus errno.
 int reopen_made(const MadeAt& at, const std::string& path, int flags, struct stat* st);
 // Removes the file `at` holds, when it is still there under its name, and
-// lets the directory go: 0, or a DOS error, nothing removed.
-uint8_t remove_made(MadeAt* at);
+// lets the directory go: 0, or minus errno, nothing removed.
+int remove_made(MadeAt* at);
 // The file the program is about to close, open as `fd`, is kept from going
 // while `at` holds it.
 void pin_made(int fd, MadeAt* at);

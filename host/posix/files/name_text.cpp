@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 #include "sys/name_bytes.h"
 
 namespace posix {

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
 #include "posix/files/directories.h"
 #include "posix/files/drives.h"
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
 #include "posix/files/knowledge.h"
 #include "posix/files/listings.h"
 #include "posix/files/lookup.h"
@@ -94,23 +94,24 @@ int lookup_found(const std::string& dir, const std::string& escaped, const std::
     }
     const Listing* trusted = trusted_listing(dir, dir_st);
     if (trusted == nullptr || listing_holds(*trusted, spelled)) {
-        if (stat_in(dir, spelled, st) == 0) {
+        const int error = stat_in(dir, spelled, st);
+        if (error == 0) {
             *actual = spelled;
             return 0;
         }
-        if (errno != ENOENT) return errno;
+        if (error != -ENOENT) return error;
     }
     const Listing* listing = trusted != nullptr ? trusted : listing_of(dir);
-    if (listing == nullptr) return ENOENT;
+    if (listing == nullptr) return -ENOENT;
     const std::string* only = nullptr;
     const std::vector<std::string> alike = spellings(*listing, spelled);
     for (const std::string& candidate : alike) {
         if (candidate == spelled || !fits_found_letters(escaped, candidate)) continue;
-        if (only != nullptr) return ENOENT;
+        if (only != nullptr) return -ENOENT;
         only = &candidate;
     }
-    if (only == nullptr) return ENOENT;
-    if (stat_in(dir, *only, st) != 0) return errno;
+    if (only == nullptr) return -ENOENT;
+    if (const int failed = stat_in(dir, *only, st); failed != 0) return failed;
     *actual = *only;
     return 0;
 }
@@ -244,12 +245,12 @@ void resolve_directory(std::string& text, Walk* walk, std::string* last, Resolve
         // The DOS rules read, the name's escaped bytes are its own.
         const int error = lookup(walk->dir, unescaped(without_trailing_dots(part)), &actual, &st,
                                  r.parent_known ? &r.parent_st : nullptr);
-        if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
+        if (error == -ENOENT || error == -ENOTDIR || (error == 0 && !S_ISDIR(st.st_mode))) {
             r.error = kPathNotFound;
             return;
         }
         if (error != 0) {
-            r.error = dos_error(error);
+            r.error = dos_error(-error);
             return;
         }
         walk->dir += '/';
@@ -330,8 +331,8 @@ void resolve_afresh(const char* name, Resolved* out) {
         // reached first; only a name that reaches none drops them, as a DOS
         // name does.
         const bool dotted = end > 0 && last[end - 1] == '.';
-        int error = ENOENT;
-        for (int dropped = dotted ? 0 : 1; dropped <= 1 && error == ENOENT; ++dropped) {
+        int error = -ENOENT;
+        for (int dropped = dotted ? 0 : 1; dropped <= 1 && error == -ENOENT; ++dropped) {
             std::string& escaped = scratch.escaped;
             escaped.assign(last, 0, end);
             if (dropped != 0) drop_trailing_dots(&escaped);
@@ -348,8 +349,8 @@ void resolve_afresh(const char* name, Resolved* out) {
             r.exists = true;
             return;
         }
-        if (error != ENOENT) {
-            r.error = error == ENOTDIR ? uint8_t{kPathNotFound} : dos_error(error);
+        if (error != -ENOENT) {
+            r.error = error == -ENOTDIR ? uint8_t{kPathNotFound} : dos_error(-error);
             return;
         }
     }

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
 #include "posix/files/dates.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
 #include "posix/files/knowledge.h"
 #include "posix/files/name_text.h"
 #include "posix/files/names.h"
@@ -122,10 +122,10 @@ bool look_at(const std::string& dir, const Snapshot& snapshot, const Match& matc
     return true;
 }
 
-// Every name in `dir` that `pattern` matches; errno on failure.
+// Every name in `dir` that `pattern` matches: 0, or minus errno.
 int gather(const std::string& dir, const std::string& pattern, Snapshot* snapshot) {
     DIR* handle = ::opendir(directory_path(dir));
-    if (handle == nullptr) return errno;
+    if (handle == nullptr) return -errno;
     // The matches are kept while the search runs, beside the destination's
     // listing: their table is made once at its size, after the names.
     std::string sizes;
@@ -295,7 +295,7 @@ Answer find_first(const char* pattern, uint16_t attributes, FindData* area) try 
                 }
             }
             if (error != 0)
-                return {0, error == ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(error)};
+                return {0, error == -ENOENT ? uint8_t{kPathNotFound} : posix::dos_error(-error)};
             looked_at = first < matches.size();
         }
     }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "posix/files/errors.h"
+#include "posix/base/interrupted.h"
 #include "sys/host.h"
 
 #if defined(__x86_64__)
@@ -93,7 +93,7 @@ uint32_t checksum(uint32_t sum, const uint8_t* bytes, size_t count) {
     return crc32c(sum, bytes, count);
 }
 
-uint8_t check_unless_following(int fd, WrittenRange* range, off_t at) {
+int check_unless_following(int fd, WrittenRange* range, off_t at) {
     if (range->length == 0) return 0;
     if (at != range->from + static_cast<off_t>(range->length)) return check_written(fd, range);
     // The device writes what is there while more is copied, so that the
@@ -116,10 +116,10 @@ void note_written(WrittenRange* range, off_t at, const uint8_t* bytes, size_t co
     range->length += count;
 }
 
-uint8_t check_written(int fd, WrittenRange* range) {
+int check_written(int fd, WrittenRange* range) {
     const WrittenRange wanted = *range;
     *range = WrittenRange{};
-    if (::fdatasync(fd) != 0) return dos_error(errno);
+    if (::fdatasync(fd) != 0) return -errno;
     // Clean pages are dropped, so the reads below reach the device. Where a
     // filesystem keeps its files only in memory they come from there.
     (void)::posix_fadvise(fd, wanted.from, static_cast<off_t>(wanted.length), POSIX_FADV_DONTNEED);
@@ -129,14 +129,14 @@ uint8_t check_written(int fd, WrittenRange* range) {
     while (done < wanted.length) {
         const size_t want =
             static_cast<size_t>(std::min<uint64_t>(wanted.length - done, back.size));
-        const ssize_t got = ::pread(fd, back.bytes, want, wanted.from + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return dos_error(errno);
-        if (got == 0) return kFailOnCriticalError;
+        const ssize_t got = interrupted_call(
+            [&] { return ::pread(fd, back.bytes, want, wanted.from + static_cast<off_t>(done)); });
+        if (got < 0) return static_cast<int>(got);
+        if (got == 0) return -EIO;
         sum = crc32c(sum, back.bytes, static_cast<size_t>(got));
         done += static_cast<uint64_t>(got);
     }
-    return sum == wanted.sum ? 0 : kFailOnCriticalError;
+    return sum == wanted.sum ? 0 : -EIO;
 }
 
 namespace {

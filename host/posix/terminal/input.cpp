@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "posix/terminal/break_key.h"
+#include "posix/base/interrupted.h"
+#include "posix/terminal/waits.h"
 
 namespace posix {
 namespace {
@@ -34,13 +35,15 @@ int take_byte(int timeout_ms, bool ends_on_resume) {
         if (wait == Wait::broken) return kBroken;
         if (wait == Wait::resumed) return kResumed;
         if (wait == Wait::timeout) return kTimeout;
-        const ssize_t got = ::read(STDIN_FILENO, input, kInputSize);
+        const ssize_t got =
+            interrupted_call([] { return ::read(STDIN_FILENO, input, kInputSize); });
         if (got > 0) {
             input_next = 0;
             input_end = static_cast<size_t>(got);
             break;
         }
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // The wait takes the break.
+        if (got == -EINTR || got == -EAGAIN) continue;
         input_ended = true;
         input_failed = got < 0;
     }
@@ -73,14 +76,14 @@ int32_t read_input(uint8_t* out, uint16_t count) {
         return n;
     }
     while (!input_ended) {
-        if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return kBroken;
-        const ssize_t got = ::read(STDIN_FILENO, out, count);
+        if (wait_for(STDIN_FILENO, POLLIN, -1) == Wait::broken) return -EINTR;
+        const ssize_t got = interrupted_call([&] { return ::read(STDIN_FILENO, out, count); });
         if (got > 0) return static_cast<int32_t>(got);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got == -EINTR || got == -EAGAIN) continue;
         input_ended = true;
         input_failed = got < 0;
     }
-    return input_failed ? kInputFailed : 0;
+    return input_failed ? -EIO : 0;
 }
 
 }  // namespace posix

@@ -17,11 +17,10 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
 
-// What next_byte and read_input answer besides bytes.
+// What next_byte answers besides bytes: where the keys stand, no failure.
 constexpr int kEnd = -1;
 constexpr int kBroken = -2;
 constexpr int kTimeout = -3;
-constexpr int kInputFailed = -4;
 constexpr int kResumed = -5;
 
 // The next byte of standard input, kEnd at its end, kBroken once the break
@@ -34,8 +33,8 @@ int next_key();
 // Gives back the byte next_byte has just answered.
 void unread_byte();
 // What a pipe or file on standard input has, those bytes next_byte holds
-// first: the count, 0 at the end, kBroken once the break key is noted, or
-// kInputFailed when standard input cannot be read.
+// first: the count, 0 at the end, or minus errno: EINTR once the break key
+// is noted, EIO when standard input cannot be read.
 int32_t read_input(uint8_t* out, uint16_t count);
 
 // Standard input was closed when the program was started: con has nothing

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
 #include "posix/terminal/screen.h"

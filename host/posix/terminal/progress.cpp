@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/settings.h"
+#include "posix/base/settings.h"
 #include "posix/terminal/screen.h"
 #include "sys/host.h"
 

@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "posix/files/errors.h"
-#include "posix/files/escapes.h"
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
+#include "posix/base/errors.h"
+#include "posix/base/escapes.h"
+#include "posix/base/interrupted.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/printable.h"
+#include "posix/terminal/waits.h"
 #include "sys/name_bytes.h"
 
 namespace posix {
@@ -65,23 +67,25 @@ void note_failed_write(int fd, int error) {
 // Completes partial writes; a closed pipe or other failure is given up on, and
 // so is the rest once the break key is noted, since the program is ending. The
 // echo of the break itself still goes out unless its write is interrupted.
-// Returns how much went out; when that is short, errno says why.
-size_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
+// Returns how much went out, or minus errno when a failed write let nothing
+// out.
+ssize_t write_all(int fd, const uint8_t* bytes, size_t count, bool after_break) {
     size_t done = 0;
     while (done < count) {
         if (!after_break && break_noted()) break;
-        const ssize_t written = ::write(fd, bytes + done, count - done);
+        const ssize_t written =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
         if (written > 0) {
             done += static_cast<size_t>(written);
             continue;
         }
-        if (written < 0 && errno == EINTR && !break_noted()) continue;
-        if (written < 0 && errno == EAGAIN && wait_for(fd, POLLOUT, -1) == Wait::ready) continue;
-        if (written == 0) errno = ENOSPC;
-        note_failed_write(fd, errno);
+        const int error = written == 0 ? ENOSPC : static_cast<int>(-written);
+        if (error == EAGAIN && wait_for(fd, POLLOUT, -1) == Wait::ready) continue;
+        note_failed_write(fd, error);
+        if (done == 0) return -error;
         break;
     }
-    return done;
+    return static_cast<ssize_t>(done);
 }
 
 // What the program shows, while standard output is not a terminal: a file or
@@ -279,10 +283,9 @@ int32_t console_device_write(const void* buffer, uint16_t count) {
     if (output_missing) return 0;
     flush_console();
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    const size_t done = write_all(STDOUT_FILENO, bytes, count, false);
-    const int error = errno;
-    if (echo_fd() == STDOUT_FILENO) track_column(bytes, done);
-    if (done == 0 && count > 0 && !is_disk_full(error)) return -dos_error(error);
+    const ssize_t done = write_all(STDOUT_FILENO, bytes, count, false);
+    if (done < 0) return is_disk_full(static_cast<int>(-done)) ? 0 : static_cast<int32_t>(done);
+    if (echo_fd() == STDOUT_FILENO) track_column(bytes, static_cast<size_t>(done));
     return static_cast<int32_t>(done);
 }
 

@@ -34,8 +34,8 @@ void flush_console();
 void flush_console_now();
 
 // Writes data copied to the device con: the count that reached standard
-// output, or minus the DOS error when nothing did, so that a failed write
-// is a full disk as for any destination.
+// output, or minus errno when nothing did, so that a failed write is a full
+// disk as for any destination.
 int32_t console_device_write(const void* buffer, uint16_t count);
 
 // The terminal the echo goes to: standard output when it is the terminal

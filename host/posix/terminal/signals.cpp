@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "posix/terminal/break_key.h"
+#include "posix/base/break_key.h"
 #include "posix/terminal/screen.h"
 #include "posix/terminal/terminal.h"
 

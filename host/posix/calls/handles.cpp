@@ -1,7 +1,7 @@
 // The handle table of the Linux host and the calls on handles: create, open,
 // close, read, write, seek, delete, and the file's date and time.
 // Handles 0 to 2 are the console; files and devices take 5 to 24.
-#include "posix/files/handles.h"
+#include "posix/calls/handles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,18 +12,18 @@
 #include <ctime>
 #include <string>
 
+#include "posix/base/errors.h"
+#include "posix/base/interrupted.h"
+#include "posix/calls/devices.h"
 #include "posix/files/dates.h"
-#include "posix/files/devices.h"
 #include "posix/files/directories.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
 #include "posix/files/knowledge.h"
 #include "posix/files/making.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
 #include "posix/files/sharing.h"
 #include "posix/files/verify.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/progress.h"
 #include "posix/terminal/screen.h"
 #include "sys/host.h"
@@ -159,11 +159,11 @@ host::Answer refuse(uint8_t error) {
 }
 
 host::Answer open_device_handle(int slot, Device device, Access access) {
-    const DeviceOpen opened = open_device(device);
-    if (opened.error != 0) return refuse(opened.error);
+    const int fd = has_descriptor(device) ? open_device(device) : -1;
+    if (fd < 0 && has_descriptor(device)) return refuse(dos_error(-fd));
     Handle entry;
     entry.device = device;
-    entry.fd = opened.fd;
+    entry.fd = fd;
     entry.access = access;
     return install(slot, std::move(entry));
 }
@@ -172,12 +172,12 @@ host::Answer open_device_handle(int slot, Device device, Access access) {
 ssize_t write_all(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR && !break_noted()) continue;
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
         if (put == 0) break;
         if (put < 0) {
-            if (done > 0 || is_disk_full(errno)) break;
-            return -errno;
+            if (done > 0 || is_disk_full(static_cast<int>(-put))) break;
+            return put;
         }
         done += static_cast<size_t>(put);
     }
@@ -248,7 +248,7 @@ host::Answer take_up_paused(int slot, Access access, Sharing sharing) {
     handles[slot].path.reserve(paused.path.size());
     struct stat opened {};
     const int fd = reopen_made(paused.made_at, paused.path, kFlags, &opened);
-    if (fd < 0) return refuse(static_cast<uint8_t>(-fd));
+    if (fd < 0) return refuse(posix::dos_error(-fd));
     // Made read-only meanwhile, or grown past the last DOS position, as any
     // file opened for writing.
     uint8_t error = 0;
@@ -308,7 +308,7 @@ Answer create(const char* name, uint16_t attributes) try {
     bool created = false;
     struct stat st {};
     const int fd = posix::open_for_create(r, dir_st, &created, &st, &entry.made_at);
-    if (fd < 0) return posix::refuse(static_cast<uint8_t>(-fd));
+    if (fd < 0) return posix::refuse(posix::dos_error(-fd));
     const auto give_up = [&](uint8_t error) {
         posix::forget_made(&entry.made_at);
         ::close(fd);
@@ -459,7 +459,8 @@ Answer close(uint16_t handle) try {
     }
     uint8_t error = 0;
     // Verified writes not yet checked by a commit are checked now.
-    if (entry->written.length > 0) error = posix::check_written(entry->fd, &entry->written);
+    if (entry->written.length > 0)
+        error = posix::dos_error_of(posix::check_written(entry->fd, &entry->written));
     if (entry->fd >= 0 && ::close(entry->fd) != 0 && errno != EINTR && error == 0)
         error = posix::dos_error(errno);
     if (writer && entry->device == kNoDevice) {
@@ -489,7 +490,8 @@ Answer commit(uint16_t handle) try {
     Handle* entry = posix::handle_of(handle);
     if (entry == nullptr) return posix::refuse(kInvalidHandle);
     if (entry->device != kNoDevice) return {0, 0};
-    if (entry->written.length > 0) return {0, posix::check_written(entry->fd, &entry->written)};
+    if (entry->written.length > 0)
+        return {0, posix::dos_error_of(posix::check_written(entry->fd, &entry->written))};
     if (::fdatasync(entry->fd) != 0) return posix::refuse(posix::dos_error(errno));
     return {0, 0};
 } catch (const std::bad_alloc&) {
@@ -497,15 +499,16 @@ Answer commit(uint16_t handle) try {
 }
 
 Answer read(uint16_t handle, void* buffer, uint16_t count) try {
-    if (handle < posix::kConsoleHandles) {
-        return {static_cast<uint16_t>(posix::device_read(kDevCon, -1, buffer, count)), 0};
-    }
     Handle* entry = posix::handle_of(handle);
-    if (entry == nullptr) return posix::refuse(kInvalidHandle);
-    if (entry->access == Access::write) return posix::refuse(kAccessDenied);
-    if (entry->device != kNoDevice) {
-        const int32_t got = posix::device_read(entry->device, entry->fd, buffer, count);
-        if (got < 0) return posix::refuse(static_cast<uint8_t>(-got));
+    if (handle >= posix::kConsoleHandles) {
+        if (entry == nullptr) return posix::refuse(kInvalidHandle);
+        if (entry->access == Access::write) return posix::refuse(kAccessDenied);
+    }
+    if (entry == nullptr || entry->device != kNoDevice) {
+        const int32_t got = entry == nullptr
+                                ? posix::device_read(kDevCon, -1, buffer, count)
+                                : posix::device_read(entry->device, entry->fd, buffer, count);
+        if (got < 0) return posix::refuse(posix::dos_error(-got));
         return {static_cast<uint16_t>(got), 0};
     }
     // A file read past its first chunk is a long copy: its name is shown.
@@ -513,12 +516,12 @@ Answer read(uint16_t handle, void* buffer, uint16_t count) try {
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(entry->fd, bytes + done, count - done);
         // A break ends the wait; the system call then takes it.
-        if (got < 0 && errno == EINTR && !posix::break_noted()) continue;
+        const ssize_t got =
+            posix::interrupted_call([&] { return ::read(entry->fd, bytes + done, count - done); });
         if (got < 0) {
             if (done > 0) break;
-            return posix::refuse(posix::dos_error(errno));
+            return posix::refuse(posix::dos_error(static_cast<int>(-got)));
         }
         if (got == 0) break;
         done = static_cast<uint16_t>(done + got);
@@ -552,7 +555,7 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     }
     if (entry->device != kNoDevice) {
         const int32_t put = posix::device_write(entry->device, entry->fd, buffer, count);
-        if (put < 0) return posix::refuse(static_cast<uint8_t>(-put));
+        if (put < 0) return posix::refuse(posix::dos_error(-put));
         return {static_cast<uint16_t>(put), 0};
     }
     // A write of nothing sets the file's end at the position, as on every
@@ -568,8 +571,8 @@ Answer write(uint16_t handle, const void* buffer, uint16_t count) try {
     const bool verify = posix::verifying_writes();
     const off_t start = verify ? ::lseek(entry->fd, 0, SEEK_CUR) : 0;
     if (verify && start >= 0) {
-        const uint8_t error = posix::check_unless_following(entry->fd, &entry->written, start);
-        if (error != 0) return posix::refuse(error);
+        const int checked = posix::check_unless_following(entry->fd, &entry->written, start);
+        if (checked < 0) return posix::refuse(posix::dos_error(-checked));
     }
     const ssize_t put = posix::write_all(entry->fd, bytes, count);
     if (put < 0) return posix::refuse(posix::dos_error(static_cast<int>(-put)));
@@ -616,11 +619,11 @@ Answer remove(const char* name) try {
     if (!posix::discarded.name.empty() && posix::discarded.name == name)
         own = &posix::discarded.made_at;
     if (own != nullptr) {
-        const uint8_t error = posix::remove_made(own);
+        const int removed = posix::remove_made(own);
         posix::forget_paused();
         posix::forget_discarded();
         posix::note_own_change();
-        return {0, error};
+        return {0, posix::dos_error_of(removed)};
     }
     const posix::Resolved& r = posix::resolve(name);
     if (r.device != kNoDevice) return posix::refuse(kAccessDenied);

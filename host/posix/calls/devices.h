@@ -8,14 +8,13 @@
 
 namespace posix {
 
-// Opens the Linux side of a device: -1 for con and nul, which need none, an
-// fd for prn and aux; fails with a DOS error when the device is not set up.
-struct DeviceOpen {
-    int fd;
-    uint8_t error;
-};
-DeviceOpen open_device(Device device);
-// Reads and writes a device; the result is a count or minus a DOS error.
+// Whether the device is read and written through a descriptor of its own:
+// prn and aux are; con and nul need none.
+bool has_descriptor(Device device);
+// Opens the Linux side of prn or aux: a descriptor, or minus errno (EACCES
+// when the device is not set up).
+int open_device(Device device);
+// Reads and writes a device; the result is a count or minus errno.
 int32_t device_read(Device device, int fd, void* buffer, uint16_t count);
 int32_t device_write(Device device, int fd, const void* buffer, uint16_t count);
 

@@ -1,6 +1,6 @@
 // The name bytes that travel escaped between the program and Linux: escaped
 // on their way in, turned back on their way out.
-#include "posix/files/escapes.h"
+#include "posix/base/escapes.h"
 
 #include <cstring>
 #include <string>

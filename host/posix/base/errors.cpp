@@ -1,6 +1,6 @@
 // The one table from Linux errno values to the DOS error codes the program
 // reports.
-#include "posix/files/errors.h"
+#include "posix/base/errors.h"
 
 #include <cerrno>
 

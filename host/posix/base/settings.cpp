@@ -1,7 +1,7 @@
 // The settings the Linux host takes from the environment, VELTRIX_ variables
 // that stand in for the system's own: the switch character, the release
 // word, the exit status convention, and those the host reads for itself.
-#include "posix/settings.h"
+#include "posix/base/settings.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // and reads nothing, prn and lpt1 append to the file named by VELTRIX_PRN,
 // aux and com1 read and write the one named by VELTRIX_AUX. A device that
 // is not set up is refused with "Access denied".
-#include "posix/files/devices.h"
+#include "posix/calls/devices.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,12 @@
 #include <cerrno>
 #include <string>
 
-#include "posix/files/errors.h"
-#include "posix/settings.h"
-#include "posix/terminal/break_key.h"
-#include "posix/terminal/console.h"
+#include "posix/base/errors.h"
+#include "posix/base/interrupted.h"
+#include "posix/base/settings.h"
+#include "posix/calls/console.h"
 #include "posix/terminal/screen.h"
+#include "posix/terminal/waits.h"
 #include "sys/dos.h"
 
 namespace posix {
@@ -38,46 +39,48 @@ bool ready_or_broken(int fd, short events) {
 
 }  // namespace
 
-DeviceOpen open_device(Device device) {
-    if (!is_printer(device) && !is_serial(device)) return {-1, 0};
+bool has_descriptor(Device device) {
+    return is_printer(device) || is_serial(device);
+}
+
+int open_device(Device device) {
     std::string path;
     if (!read_setting(is_printer(device) ? "VELTRIX_PRN" : "VELTRIX_AUX", &path) || path.empty())
-        return {-1, kAccessDenied};
+        return -EACCES;
     const int flags =
         (is_printer(device) ? O_WRONLY : O_RDWR) | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
     // A FIFO nobody has open yet holds the open itself.
     flush_console();
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return {-1, dos_error(errno)};
+    if (fd < 0) return -errno;
     // A printer nobody drains would otherwise hold a write where the break
     // key cannot reach it; the device calls wait for it themselves.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status | O_NONBLOCK);
-    return {fd, 0};
+    return fd;
 }
 
 int32_t device_read(Device device, int fd, void* buffer, uint16_t count) {
     switch (device) {
         case kDevCon: {
             const int32_t got = console_read(buffer, count);
-            if (got == kConsoleFailed) return -kFailOnCriticalError;
             // A break interrupted the read; the system call gives way to it.
-            return got < 0 ? 0 : got;
+            return got == -EINTR ? 0 : got;
         }
         case kDevNul:
             return 0;
         case kDevAux:
         case kDevCom1:
             for (;;) {
-                const ssize_t got = ::read(fd, buffer, count);
+                const ssize_t got = interrupted_call([&] { return ::read(fd, buffer, count); });
                 if (got >= 0) return static_cast<int32_t>(got);
-                if (errno != EINTR && errno != EAGAIN) return -dos_error(errno);
+                if (got != -EINTR && got != -EAGAIN) return static_cast<int32_t>(got);
                 // A break ends the wait; the system call then takes it.
                 if (!ready_or_broken(fd, POLLIN)) return 0;
             }
         default:
             // A printer gives nothing to read.
-            return -kAccessDenied;
+            return -EACCES;
     }
 }
 
@@ -87,13 +90,14 @@ int32_t device_write(Device device, int fd, const void* buffer, uint16_t count) 
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     uint16_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
+        if (put == -EINTR || put == -EAGAIN) {
             if (!ready_or_broken(fd, POLLOUT)) return done;
             continue;
         }
         if (put == 0) return done;
-        if (put < 0) return done > 0 || is_disk_full(errno) ? done : -dos_error(errno);
+        if (put < 0) return done > 0 || is_disk_full(static_cast<int>(-put)) ? done : put;
         done = static_cast<uint16_t>(done + put);
     }
     return done;

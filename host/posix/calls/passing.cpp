@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/files/errors.h"
-#include "posix/files/handles.h"
+#include "posix/base/break_key.h"
+#include "posix/base/errors.h"
+#include "posix/base/interrupted.h"
+#include "posix/calls/handles.h"
 #include "posix/files/verify.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/screen.h"
 #include "sys/dos_text.h"
 #include "sys/host.h"
@@ -40,11 +41,11 @@ constexpr size_t kRoom = size_t{1} << 20;
 uint8_t piece_buffer[kRoom];
 
 // What a move left: `bytes` moved, all whole chunks, with both files at the
-// edge after them; or `error`, the DOS error of a write when they could not
-// be put there or a verified range that did not read back.
+// edge after them; or `error`, minus the errno of a write when they could
+// not be put there or of a verified range that did not read back.
 struct Moved {
     size_t bytes;
-    uint8_t error;
+    int error;
 };
 
 // The whole chunks left in the source from its position, in bytes; 0 when
@@ -87,44 +88,48 @@ bool keeps_holes(int from, int to) {
 
 // Where the data at or after `at` begins in the source: `at` itself (also
 // when the filesystem cannot tell), the end of the hole it lies in, or its
-// end when only a hole is left; -1 when the source ends at `at` (it shrank).
+// end when only a hole is left; -ENXIO when the source ends at `at` (it
+// shrank).
 off_t data_from(int fd, off_t at) {
     const off_t data = ::lseek(fd, at, SEEK_DATA);
     if (data >= 0) return data;
     if (errno != ENXIO) return at;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= at) return -1;
+    if (::fstat(fd, &st) != 0 || st.st_size <= at) return -ENXIO;
     return st.st_size;
 }
 
-// Whether the kernel cannot copy between these files at all (another
-// filesystem, a filesystem without the call).
-bool kernel_cannot_copy(int error) {
-    return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
-           error == EBADF;
+// Whether a copy's result (minus errno) says the kernel cannot copy between
+// these files at all (another filesystem, a filesystem without the call).
+bool kernel_cannot_copy(ssize_t result) {
+    return result == -EXDEV || result == -EINVAL || result == -EOPNOTSUPP || result == -ENOSYS ||
+           result == -EBADF;
 }
 
 // Copies up to `count` bytes at *in_at to *out_at through the host's buffer,
-// moving both: what the kernel's copy answers, a count or -1 with errno.
+// moving both: a count, as the kernel's copy answers, or minus errno.
 ssize_t copy_through_buffer(int from, off_t* in_at, int to, off_t* out_at, size_t count) {
-    const ssize_t got = ::pread(from, piece_buffer, count < kRoom ? count : kRoom, *in_at);
+    const ssize_t got = interrupted_call(
+        [&] { return ::pread(from, piece_buffer, count < kRoom ? count : kRoom, *in_at); });
     if (got <= 0) return got;
     ssize_t done = 0;
+    ssize_t put = 0;
     while (done < got) {
-        const ssize_t put =
-            ::pwrite(to, piece_buffer + done, static_cast<size_t>(got - done), *out_at + done);
-        if (put < 0 && errno == EINTR) continue;
+        put = interrupted_call([&] {
+            return ::pwrite(to, piece_buffer + done, static_cast<size_t>(got - done),
+                            *out_at + done);
+        });
         if (put <= 0) break;
         done += put;
     }
-    if (done == 0) return -1;
+    if (done == 0) return put < 0 ? put : -ENOSPC;
     *in_at += done;
     *out_at += done;
     return done;
 }
 
 // Moves `want` bytes from `from` (the program's handle `handle`) to `to`, or
-// fewer when the source ends or a call fails, with the error in *error. A
+// fewer when the source ends or a call fails, with minus errno in *error. A
 // break cuts the move short at the next chunk's edge: the kernel stops early
 // for the signal, and what is left of that chunk is moved before returning.
 // With `holes` the source's holes are skipped in both files instead of
@@ -137,7 +142,7 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
     const off_t in_start = ::lseek(from, 0, SEEK_CUR);
     const off_t out_start = ::lseek(to, 0, SEEK_CUR);
     if (in_start < 0 || out_start < 0) {
-        *error = errno;
+        *error = -errno;
         return 0;
     }
     // The calls move explicit offsets, and the files are put there at the
@@ -178,18 +183,22 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
         if (holes && static_cast<size_t>(data_end - in_at) < piece) {
             piece = static_cast<size_t>(data_end - in_at);
         }
-        const ssize_t n = through_buffer ? copy_through_buffer(from, &in_at, to, &out_at, piece)
-                                         : ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
-        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(errno)) {
+        const ssize_t n = through_buffer
+                              ? copy_through_buffer(from, &in_at, to, &out_at, piece)
+                              : interrupted_call([&] {
+                                    return ::copy_file_range(from, &in_at, to, &out_at, piece, 0);
+                                });
+        if (n < 0 && holes && !through_buffer && kernel_cannot_copy(n)) {
             through_buffer = true;
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            if (break_noted()) want = edge_after(moved, size);
+        // Interrupted by the break: the rest of this chunk is still moved.
+        if (n == -EINTR) {
+            want = edge_after(moved, size);
             continue;
         }
         if (n <= 0) {
-            *error = n < 0 ? errno : 0;
+            *error = static_cast<int>(n);
             break;
         }
         moved += static_cast<size_t>(n);
@@ -200,13 +209,13 @@ size_t move_in_kernel(uint16_t handle, int from, int to, size_t want, size_t siz
     // A hole at the end has no data to write: the size makes it. Where that
     // fails, nothing counts as moved and the buffer starts again.
     if (ends_in_hole && ::ftruncate(to, out_at) != 0) {
-        *error = errno;
+        *error = -errno;
         moved = 0;
         in_at = in_start;
         out_at = out_start;
     }
     if (::lseek(from, in_at, SEEK_SET) < 0 || ::lseek(to, out_at, SEEK_SET) < 0) {
-        *error = errno;
+        *error = -errno;
         return 0;
     }
     return moved;
@@ -221,20 +230,18 @@ bool back_to_chunk_start(int from, int to, size_t part) {
     return at >= 0 && ::ftruncate(to, at) == 0 && ::lseek(from, back, SEEK_CUR) >= 0;
 }
 
-// Reads into `into` as much as one call gives: a count, 0 at the end, or -1.
+// Reads into `into` as much as one call gives: a count, 0 at the end, or
+// minus errno.
 ssize_t read_some(int fd, uint8_t* into, size_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd, into, count);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+    return interrupted_call([&] { return ::read(fd, into, count); });
 }
 
 // Writes all of `count`; the bytes written when that fails.
 size_t write_some(int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(fd, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
+        const ssize_t put =
+            interrupted_call([&] { return ::write(fd, bytes + done, count - done); });
         if (put <= 0) break;
         done += static_cast<size_t>(put);
     }
@@ -242,9 +249,10 @@ size_t write_some(int fd, const uint8_t* bytes, size_t count) {
 }
 
 // Writes a piece at `at`, summed into `range` when writes are verified; the
-// bytes written, or none with *error when the range before failed its check.
+// bytes written, or none with *error (minus errno) when the range before
+// failed its check.
 size_t write_piece(int to, off_t at, const uint8_t* bytes, size_t count, WrittenRange* range,
-                   uint8_t* error) {
+                   int* error) {
     if (range != nullptr) {
         *error = check_unless_following(to, range, at);
         if (*error != 0) return 0;
@@ -301,7 +309,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
             until = static_cast<size_t>(aligned - dest_start);
         }
         const size_t count = until - written;
-        uint8_t error = 0;
+        int error = 0;
         const size_t put = write_piece(to, dest_start + static_cast<off_t>(written),
                                        piece_buffer + held_at, count, range, &error);
         if (error != 0) return {0, error};
@@ -310,7 +318,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
             const size_t back = (written + put) - (written + put) % size;
             if (::lseek(to, dest_start + static_cast<off_t>(back), SEEK_SET) < 0 ||
                 ::lseek(from, source_start + static_cast<off_t>(back), SEEK_SET) < 0) {
-                return {0, dos_error(errno)};
+                return {0, -errno};
             }
             return {back, 0};
         }
@@ -323,7 +331,7 @@ Moved move_buffered(uint16_t handle, int from, int to, size_t size, int16_t stop
     // The source goes back to the edge written last, where the buffer takes
     // over (or the break is taken).
     if (::lseek(from, source_start + static_cast<off_t>(written), SEEK_SET) < 0) {
-        return {0, dos_error(errno)};
+        return {0, -errno};
     }
     return {written, 0};
 }
@@ -338,7 +346,7 @@ Moved move_binary(uint16_t handle, int from, int to, size_t size) {
     // The source shrank, a full disk or a failing device: from the chunk
     // the kernel stopped in, the buffer takes over, which tells a failed
     // read from a failed write.
-    if (!back_to_chunk_start(from, to, moved % size)) return {0, dos_error(errno)};
+    if (!back_to_chunk_start(from, to, moved % size)) return {0, -errno};
     const size_t whole = moved - moved % size;
     // Between filesystems, or where the kernel cannot copy at all, the
     // pieces go through the host's buffer instead, from where the kernel
@@ -373,7 +381,7 @@ Passed pass_chunks(uint16_t from, uint16_t to, void* buffer, uint16_t size, int1
         const posix::Moved moved = stop == kNoStopByte && range == nullptr
                                        ? posix::move_binary(from, in, out, size)
                                        : posix::move_buffered(from, in, out, size, stop, range);
-        if (moved.error != 0) return {{0, 0}, {0, moved.error}, true};
+        if (moved.error != 0) return {{0, 0}, {0, posix::dos_error_of(moved.error)}, true};
         // The move ends on a chunk's edge, where a break may come.
         if (moved.bytes > 0 && posix::break_noted()) return {{size, 0}, {size, 0}, true};
     }

@@ -1,15 +1,13 @@
 // The break key on Linux: SIGINT only records the break, which the program
-// takes where a system call begins or ends, and which ends every wait.
-#include "posix/terminal/break_key.h"
+// takes where a system call begins or ends, and which ends every wait
+// (posix/terminal/waits.h).
+#include "posix/base/break_key.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
-#include "posix/terminal/terminal.h"
 #include "sys/host.h"
 
 namespace posix {
@@ -67,48 +65,10 @@ void end_as_interrupted() {
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     // The key read reaches the rest of the terminal's foreground group, a
     // shell running a script among them, as the interrupt key would have.
-    if (break_by_key && input_is_terminal() && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    if (break_by_key && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
         kill(0, SIGINT);
     }
     raise(SIGINT);
-}
-
-Wait wait_for(int fd, short events, int timeout_ms, bool ends_on_resume) {
-    sigset_t interrupt;
-    sigset_t before;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_BLOCK, &interrupt, &before);
-    sigset_t during = before;
-    sigdelset(&during, SIGINT);
-
-    Wait result = Wait::ready;
-    for (;;) {
-        if (break_seen) {
-            result = Wait::broken;
-            break;
-        }
-        if (ends_on_resume && terminal_resumed()) {
-            result = Wait::resumed;
-            break;
-        }
-        struct pollfd watch {
-            fd, events, 0
-        };
-        struct timespec limit {
-            timeout_ms / 1000, (timeout_ms % 1000) * 1000000L
-        };
-        const int n = ppoll(&watch, 1, timeout_ms < 0 ? nullptr : &limit, &during);
-        if (n > 0) break;
-        if (n == 0) {
-            result = Wait::timeout;
-            break;
-        }
-        // Any other failure is left to the read or write that follows.
-        if (errno != EINTR) break;
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return result;
 }
 
 }  // namespace posix

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <new>
 
+#include "posix/base/errors.h"
+#include "posix/calls/handles.h"
 #include "posix/files/dos_attributes.h"
-#include "posix/files/errors.h"
-#include "posix/files/handles.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
 #include "posix/files/searches.h"

@@ -1,13 +1,14 @@
 // The Linux console's reads: the line input (0Ah), the key input (08h) and
 // the device con, with line editing on a terminal.
-#include "posix/terminal/console.h"
+#include "posix/calls/console.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <new>
 
+#include "posix/base/break_key.h"
+#include "posix/base/escapes.h"
 #include "posix/files/directories.h"
-#include "posix/files/escapes.h"
-#include "posix/terminal/break_key.h"
 #include "posix/terminal/input.h"
 #include "posix/terminal/keys.h"
 #include "posix/terminal/line_editor.h"
@@ -124,9 +125,7 @@ int32_t console_read(void* buffer, uint16_t count) {
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (count == 0) return 0;
     if (!input_is_terminal()) {
-        const int32_t got = read_input(out, count);
-        if (got == kBroken) return kConsoleBroken;
-        return got == kInputFailed ? kConsoleFailed : got;
+        return read_input(out, count);
     }
 
     if (device_next < device_end) return take_device_line(out, count);
@@ -135,7 +134,7 @@ int32_t console_read(void* buffer, uint16_t count) {
     LineEditor editor(device_line, kEditSize, true);
     const Edit end = editor.run();
     terminal_leave();
-    if (end == Edit::broken) return kConsoleBroken;
+    if (end == Edit::broken) return -EINTR;
     device_next = 0;
     device_end = editor.length();
     if (end == Edit::enter) {

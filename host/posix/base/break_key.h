@@ -1,5 +1,5 @@
 // The break key on Linux: SIGINT noted, and handed to the program where a
-// system call begins or ends; the waits that a break ends.
+// system call begins or ends.
 #pragma once
 
 namespace posix {
@@ -19,15 +19,6 @@ void note_break_key();
 // shell stops only for an interrupt it got itself. Returns when there was no
 // break, or when the parent set SIGINT to be ignored.
 void end_as_interrupted();
-
-enum class Wait { ready, timeout, broken, resumed };
-
-// Waits until `fd` is ready for `events` (poll flags), `timeout_ms` passes
-// (negative: no limit) or the break key is noted. A break that arrives just
-// before the wait still ends it: SIGINT is blocked until the wait begins.
-// With `ends_on_resume`, a stop and continue in the console's mode ends it
-// too (terminal_resumed).
-Wait wait_for(int fd, short events, int timeout_ms, bool ends_on_resume = false);
 
 // Sets the handler of a signal, with sigaction's flags.
 void install_signal(int signal_number, void (*handler)(int), int flags);
