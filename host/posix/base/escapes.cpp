@@ -8,6 +8,26 @@
 #include "sys/name_bytes.h"
 
 namespace posix {
+namespace {
+
+// What a found name's byte is, worked out once for every byte.
+enum ByteKind : uint8_t { kPlain, kLetter, kAlwaysEscaped };
+struct ByteKinds {
+    ByteKind of[256] = {};
+};
+constexpr ByteKinds byte_kinds() {
+    ByteKinds kinds;
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        const bool always = b <= ' ' || b == ':' || b == '*' || b == '?' || b == ';' || b == '\\' ||
+                            b == NAME_ESCAPE;
+        kinds.of[b] = always ? kAlwaysEscaped : letter ? kLetter : kPlain;
+    }
+    return kinds;
+}
+constexpr ByteKinds kByteKinds = byte_kinds();
+
+}  // namespace
 
 void put_name_byte(std::string* out, uint8_t byte, bool escaped) {
     if (!escaped && byte != NAME_ESCAPE) {
@@ -28,10 +48,8 @@ bool escape_found_name(const char* name, size_t size, bool file, char* out, size
         // A file's letters are its own, in their case: no DOS rule reads
         // them (a file named con is no device), and a name made after it
         // takes them as they are.
-        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-        const bool escaped = byte <= ' ' || byte == ':' || byte == '*' || byte == '?' ||
-                             byte == ';' || byte == '\\' || byte == NAME_ESCAPE || i >= dots ||
-                             (file && letter);
+        const ByteKind kind = kByteKinds.of[byte];
+        const bool escaped = kind == kAlwaysEscaped || i >= dots || (file && kind == kLetter);
         if (length + (escaped ? 2 : 1) >= room) return false;
         if (escaped) {
             out[length++] = static_cast<char>(NAME_ESCAPE);
