@@ -53,22 +53,22 @@ std::string case_turned(std::string name) {
 std::vector<std::string> names_of(const uint8_t* data, size_t size) {
     std::vector<std::string> names;
     std::set<std::string> seen;
-    std::string spec;
+    std::string recipe;
     auto take = [&] {
         std::string name;
-        if (!spec.empty() && spec[0] >= 1 && spec[0] <= 6) {
-            name = kDevices[spec[0] - 1];
-            const uint8_t cases = spec.size() > 1 ? static_cast<uint8_t>(spec[1]) : 0;
+        if (!recipe.empty() && recipe[0] >= 1 && recipe[0] <= 6) {
+            name = kDevices[recipe[0] - 1];
+            const uint8_t cases = recipe.size() > 1 ? static_cast<uint8_t>(recipe[1]) : 0;
             for (size_t i = 0; i < name.size(); ++i) {
                 if (cases & (1u << i)) name[i] = static_cast<char>(name[i] - 'a' + 'A');
             }
-            if (spec.size() > 2) name += spec.substr(2);
-        } else if (spec == "\x07" && !names.empty()) {
+            if (recipe.size() > 2) name += recipe.substr(2);
+        } else if (recipe == "\x07" && !names.empty()) {
             name = case_turned(names.back());
         } else {
-            name = spec;
+            name = recipe;
         }
-        spec.clear();
+        recipe.clear();
         if (name.size() > kNameMax) name.resize(kNameMax);
         if (name.empty() || name == "." || name == ".." || seen.count(name) != 0) return;
         if (names.size() == kMaxNames) return;
@@ -79,7 +79,7 @@ std::vector<std::string> names_of(const uint8_t* data, size_t size) {
         if (data[i] == '/' || data[i] == 0) {
             take();
         } else {
-            spec += static_cast<char>(data[i]);
+            recipe += static_cast<char>(data[i]);
         }
     }
     take();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/dos_rules.h"
+#include "shown.h"
 
 namespace fuzzrun {
 
@@ -42,8 +43,5 @@ void remove_tree(const std::string& path);
 // directory itself).
 Run run_program(const std::vector<std::string>& args, const std::string& directory,
                 const std::string& confined = std::string());
-
-// Bytes shown with C escapes, for a report.
-std::string shown(const std::string& bytes);
 
 }  // namespace fuzzrun

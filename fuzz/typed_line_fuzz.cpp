@@ -24,6 +24,7 @@
 
 #include "loop/copy_main.h"
 #include "posix/base/escapes.h"
+#include "shown.h"
 #include "sys/host.h"
 #include "sys/sys.h"
 
@@ -138,21 +139,6 @@ std::string shown(const uint8_t* buffer) {
     return std::string(reinterpret_cast<const char*>(buffer + 2), buffer[1]);
 }
 
-std::string escaped_text(const std::string& s) {
-    std::string out;
-    char hex[8];
-    for (const char c : s) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            out += c;
-        } else {
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 // Types one line's keys and checks what the program is given.
 void type_line(const std::string& keys, Model* model, const std::string& before) {
     // The fuzzer's timer may cut a write short.
@@ -186,8 +172,8 @@ void type_line(const std::string& keys, Model* model, const std::string& before)
     std::fprintf(stderr,
                  "typed line: shown \"%s\" (%zu bytes)\n  given \"%s\"\n  read back \"%s\"\n"
                  "  (recall \"%s\")\n",
-                 escaped_text(line).c_str(), line.size(), escaped_text(given).c_str(),
-                 escaped_text(back).c_str(), escaped_text(before).c_str());
+                 fuzzrun::shown(line).c_str(), line.size(), fuzzrun::shown(given).c_str(),
+                 fuzzrun::shown(back).c_str(), fuzzrun::shown(before).c_str());
     fail("the line given is not the line shown");
 }
 

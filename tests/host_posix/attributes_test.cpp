@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "fixture.h"
-#include "posix/files/dos_attributes.h"
+#include "posix/files/attribute_store.h"
 
 namespace {
 

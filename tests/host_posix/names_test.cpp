@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 #include "sys/sys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // in name order, devices, and the errors that end a search.
 #include "fixture.h"
 #include "posix/base/escapes.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 
 namespace {
 

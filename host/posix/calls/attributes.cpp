@@ -8,10 +8,10 @@
 
 #include "posix/base/errors.h"
 #include "posix/calls/handles.h"
-#include "posix/files/dos_attributes.h"
+#include "posix/files/attribute_store.h"
+#include "posix/files/live_searches.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
-#include "posix/files/searches.h"
 #include "sys/dos.h"
 #include "sys/host.h"
 

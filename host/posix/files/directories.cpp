@@ -13,7 +13,7 @@
 #include <string>
 
 #include "posix/files/knowledge.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 
 namespace posix {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "posix/base/settings.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 #include "sys/host.h"
 
 namespace posix {

@@ -24,7 +24,7 @@ namespace posix {
 // - The directories those names reached (Reached, here), and the stat a
 //   resolve took of a directory: how it stood in this file's handling,
 //   which the program's own change in it moves on (reached_restamped).
-// - What a search saw of its current match (searches.h, Search::looked_in),
+// - What a search saw of its current match (live_searches.h, Search::looked_in),
 //   which a set of that file's attributes forgets too (forget_looks_at).
 // The program's own create, close and attribute set of the file it is
 // handling move no counter: the answer for that file's name takes what the
@@ -44,7 +44,7 @@ namespace posix {
 //   changes keep them in step when they were in step just before.
 // - The held directories (directories.h): each use checks that the
 //   descriptor is still the directory the path names.
-// - The hidden, system and archive bits a search read (searches.h, Look):
+// - The hidden, system and archive bits a search read (live_searches.h, Look):
 //   they stand while the file's ctime does, when that lay before the look.
 //
 // Hints, which spare a call and never decide an answer:
@@ -55,7 +55,7 @@ namespace posix {
 // file paused between chunks, the failed file a delete removes, what the
 // next file created is made of; each checks its file's identity at use.
 // A held directory lent to a file made in it stays open for that file
-// (directories.h). A search's own generation (searches.h) names it in its
+// (directories.h). A search's own generation (live_searches.h) names it in its
 // find-data, so that a reused slot is told apart: it stamps no knowledge.
 struct Generations {
     uint64_t calls = 0;    // host calls begun (host::call_begins)

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "posix/files/directories.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 #include "shared/dos_rules.h"
 
 namespace posix {

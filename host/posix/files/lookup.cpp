@@ -11,7 +11,7 @@
 
 #include "posix/files/knowledge.h"
 #include "posix/files/listings.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 
 namespace posix {
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "posix/files/attribute_store.h"
 #include "posix/files/directories.h"
-#include "posix/files/dos_attributes.h"
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 #include "sys/dos.h"
 
 namespace posix {

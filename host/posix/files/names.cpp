@@ -21,9 +21,9 @@
 #include "posix/files/drives.h"
 #include "posix/files/knowledge.h"
 #include "posix/files/listings.h"
+#include "posix/files/live_searches.h"
 #include "posix/files/lookup.h"
-#include "posix/files/name_text.h"
-#include "posix/files/searches.h"
+#include "posix/files/path_text.h"
 #include "sys/host.h"
 #include "sys/name_bytes.h"
 

@@ -18,14 +18,14 @@
 
 #include "posix/base/errors.h"
 #include "posix/base/escapes.h"
+#include "posix/files/attribute_store.h"
 #include "posix/files/dates.h"
 #include "posix/files/directories.h"
-#include "posix/files/dos_attributes.h"
 #include "posix/files/knowledge.h"
-#include "posix/files/name_text.h"
+#include "posix/files/live_searches.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
-#include "posix/files/searches.h"
+#include "posix/files/path_text.h"
 #include "sys/host.h"
 
 namespace posix {

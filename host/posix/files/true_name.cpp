@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "posix/files/name_text.h"
 #include "posix/files/names.h"
 #include "posix/files/no_memory.h"
+#include "posix/files/path_text.h"
 #include "sys/host.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The text of Linux names: joining, folding, trailing dots and the
-// password part.
+// The text of Linux paths and names: joining, folding, trailing dots and
+// the password part.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The text of Linux names: a directory and a leaf joined, letters folded,
 // trailing dots and password parts.
-#include "posix/files/name_text.h"
+#include "posix/files/path_text.h"
 
 #include <string>
 #include <string_view>

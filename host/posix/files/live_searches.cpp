@@ -1,6 +1,6 @@
 // The live searches: their slots, what each saw of its names, and the match
 // each is on, whose record a call about that very file may take.
-#include "posix/files/searches.h"
+#include "posix/files/live_searches.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // hidden a leading '.', and hidden, system and archive the user.DOSATTRIB
 // extended attribute, read in the plain hexadecimal text and in the
 // versioned binary record, written as the text.
-#include "posix/files/dos_attributes.h"
+#include "posix/files/attribute_store.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
