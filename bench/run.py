@@ -275,7 +275,8 @@ def bench_small(binary, work, args):
     sets = {count: make_small_dir(work, count) for count in (1,) + counts}
     timed = small_files(binary, work, {count: sets[count] for count in counts}, args.rounds)
     mine, peer = timed[n]
-    report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.05,
+    # The program must be ahead of cp -p, with its sharing locks kept.
+    report("small: %d x 4 KiB vs cp -p" % n, mine / peer, 1.0,
            "(%.0f us/file vs %.0f)" % (mine / n * 1e6, peer / n * 1e6))
     for smaller, larger in zip(counts, counts[1:]):
         growth = timed[larger][0] / timed[smaller][0]
@@ -286,7 +287,7 @@ def bench_small(binary, work, args):
     for src, _ in sets.values():
         shutil.rmtree(src, True)
     d_mine, d_peer = small_dirs(binary, work, 10, n // 10, args.rounds)
-    report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.05)
+    report("small: 10 dirs x %d vs cp -p" % (n // 10), d_mine / d_peer, 1.0)
 
 
 def bench_big(binary, work, args):
