@@ -1,8 +1,10 @@
 """Runs the built copy binary on real files in a fresh temporary directory."""
 
 import contextlib
+import ctypes
 import fcntl
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -32,6 +34,29 @@ def counted(files):
 def echoed(name):
     """A file name echoed on a line of its own."""
     return name.encode("latin-1") + b"\r\r\n"
+
+
+def wait_for_entry(directory, name, timeout=20):
+    """Blocks until `name` exists in `directory`: woken by the directory's
+    own change (inotify), not by a clock."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    in_create, in_moved_to = 0x100, 0x80
+    fd = libc.inotify_init1(os.O_CLOEXEC)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    try:
+        if libc.inotify_add_watch(fd, os.fsencode(directory), in_create | in_moved_to) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        deadline = time.monotonic() + timeout
+        # Looked at once the watch is on, so that no change falls between.
+        while not os.path.exists(os.path.join(directory, name)):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return False
+            os.read(fd, 4096)
+        return True
+    finally:
+        os.close(fd)
 
 
 def user_xattrs_work(directory):

@@ -94,11 +94,10 @@ class PtySession:
     def stop(self):
         """Stops the program and gathers all it wrote before it stopped."""
         self.proc.send_signal(signal.SIGSTOP)
-        deadline = time.monotonic() + 10
-        while process_state(self.proc.pid) != "T":
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not stop")
-            time.sleep(0.01)
+        # The parent hears of the stop: no polling of the process's state.
+        _, status = os.waitpid(self.proc.pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            raise AssertionError("the program ended instead of stopping")
         while self._pump(0):
             pass
 

@@ -7,7 +7,7 @@ import select
 import subprocess
 import time
 
-from harness import BINARY, FAILED, CopyTestCase, clean_env, counted, echoed
+from harness import BINARY, FAILED, CopyTestCase, clean_env, counted, echoed, wait_for_entry
 
 SELF = b"File cannot be copied onto itself\r\r\n"
 LOST = b"Content of destination lost before copy\r\r\n"
@@ -217,11 +217,8 @@ class LoseNothing(CopyTestCase):
         self.addCleanup(proc.kill)
         proc.stdin.write(b"first line\r\n")
         proc.stdin.flush()
-        made = os.path.join(mount, "d", "f")
-        deadline = time.monotonic() + 20
-        while not os.path.exists(made) and time.monotonic() < deadline and proc.poll() is None:
-            time.sleep(0.01)
-        self.assertTrue(os.path.exists(made), "the copy never made its destination")
+        self.assertTrue(wait_for_entry(os.path.join(mount, "d"), "f"),
+                        "the copy never made its destination")
         os.rename(os.path.join(mount, "d"), os.path.join(mount, "moved"))
         self.write("small/d/f", b"theirs")
         out, _ = proc.communicate(b"x" * 200000, timeout=30)
