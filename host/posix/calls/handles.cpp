@@ -432,17 +432,11 @@ Answer close(uint16_t handle) try {
             posix::paused.path.assign(entry->path);
             posix::paused.made_new = entry->made_new;
             posix::paused.made_of = entry->made_of;
-            posix::pin_made(entry->fd, &entry->made_at);
-            posix::paused.made_at = entry->made_at;
-            entry->made_at.dir_fd = -1;
-            entry->made_at.pin = -1;
+            posix::paused.made_at = posix::hand_over_made(entry->fd, &entry->made_at);
         } else if (entry->created && entry->discarding) {
             posix::forget_discarded();
             posix::discarded.name = std::move(entry->made_as);
-            posix::pin_made(entry->fd, &entry->made_at);
-            posix::discarded.made_at = entry->made_at;
-            entry->made_at.dir_fd = -1;
-            entry->made_at.pin = -1;
+            posix::discarded.made_at = posix::hand_over_made(entry->fd, &entry->made_at);
         } else if (entry->created &&
                    !posix::settle_permissions(entry->fd, entry->made_of, entry->made_new,
                                               entry->opened.st_mode, &known.st_mode)) {

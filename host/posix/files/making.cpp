@@ -211,17 +211,22 @@ int remove_made(MadeAt* at) {
     return error;
 }
 
-void pin_made(int fd, MadeAt* at) {
-    if (at->pin >= 0) return;
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    at->pin = ::open(link, O_PATH | O_CLOEXEC);
-    // Without it the identity could pass to another file once this one
-    // goes: the directory is forgotten, and the file never removed.
-    if (at->pin < 0 && at->dir_fd >= 0) {
-        return_directory(at->dir_fd);
-        at->dir_fd = -1;
+MadeAt hand_over_made(int fd, MadeAt* at) {
+    if (at->pin < 0) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        at->pin = ::open(link, O_PATH | O_CLOEXEC);
+        // Without it the identity could pass to another file once this one
+        // goes: the directory is forgotten, and the file never removed.
+        if (at->pin < 0 && at->dir_fd >= 0) {
+            return_directory(at->dir_fd);
+            at->dir_fd = -1;
+        }
     }
+    MadeAt held = *at;
+    at->dir_fd = -1;
+    at->pin = -1;
+    return held;
 }
 
 void forget_made(MadeAt* at) {

@@ -70,9 +70,9 @@ int reopen_made(const MadeAt& at, const std::string& path, int flags, struct sta
 // Removes the file `at` holds, when it is still there under its name, and
 // lets the directory go: 0, or minus errno, nothing removed.
 int remove_made(MadeAt* at);
-// The file the program is about to close, open as `fd`, is kept from going
-// while `at` holds it.
-void pin_made(int fd, MadeAt* at);
+// The file the program is about to close, open as `fd`, kept from going
+// while the record answered holds it; `at` is left holding nothing.
+MadeAt hand_over_made(int fd, MadeAt* at);
 // Lets the directory and the file go.
 void forget_made(MadeAt* at);
 
