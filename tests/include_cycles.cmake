@@ -11,6 +11,15 @@
 
 # The files below `dir` (in its subfolders too when `recurse`), included as
 # "prefix/...", named `label` in the report.
+# The folder of a file, "." for the top folder's own files.
+function(folder_of file out)
+  get_filename_component(folder ${file} DIRECTORY)
+  if(folder STREQUAL "")
+    set(folder ".")
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
 function(check_folder dir prefix label recurse)
   if(recurse)
     file(GLOB_RECURSE sources ${dir}/*.cpp ${dir}/*.h)
@@ -41,16 +50,10 @@ function(check_folder dir prefix label recurse)
   # folders.
   set(folders "")
   foreach(file ${files})
-    get_filename_component(folder ${file} DIRECTORY)
-    if(folder STREQUAL "")
-      set(folder ".")
-    endif()
+    folder_of(${file} folder)
     list(APPEND folders ${folder})
     foreach(target ${edges_${file}})
-      get_filename_component(into ${target} DIRECTORY)
-      if(into STREQUAL "")
-        set(into ".")
-      endif()
+      folder_of(${target} into)
       if(NOT into STREQUAL folder)
         list(APPEND folder_edges_${folder} ${into})
       endif()

@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 
 import emulator  # noqa: E402
-from caselib import FIXTURE_TIME, Entry  # noqa: E402
+from caselib import FIXTURE_TIME, Entry, strip_echo  # noqa: E402
 from simulated import FIXTURE_CLOCK, FIXTURE_DATE, HIDDEN, READ_ONLY, Machine  # noqa: E402
 
 BUFFER = 59904  # the transfer buffer
@@ -477,21 +477,6 @@ EMULATOR_ANSWERS = [
     ("the emulator shares no files (as DOS without its sharing support)",
      rb"File Sharing Conflict\r\n", b""),
 ]
-
-
-def strip_echo(output, lines):
-    """The emulator's keyboard and the simulated machine echo a typed line
-    and its CR; a piped standard input on Linux echoes nothing."""
-    kept = b""
-    for line in lines + [b""]:
-        at = output.find(PROMPT)
-        if at < 0:
-            break
-        kept += output[:at + len(PROMPT)]
-        output = output[at + len(PROMPT):]
-        if output.startswith(line + b"\r"):
-            output = output[len(line) + 1:]
-    return kept + output
 
 
 def run_dos_batch(trials, tools, program):
